@@ -1,0 +1,51 @@
+// The Linux program: selvane-import [SOURCE [ADDRESSBOOK]]
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/main.h"
+#include "platform/posix/console_platform.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: selvane-import [SOURCE [ADDRESSBOOK]]\n"
+    "\n"
+    "Adds the entries of an exported address book (SOURCE: .csv, .ldif, .txt, .vcf or .adr) to\n"
+    "the Selvane address book ADDRESSBOOK, keeping the previous book as a .bak file beside it.\n"
+    "Files that are not given are asked for on standard input; an empty answer or the end of\n"
+    "input cancels.\n"
+    "\n"
+    "Exit status: 0 converted, 1 an error was shown, 2 nothing was converted.\n"
+    "The data folder in which the address book is looked for is the registry value rootPath of\n"
+    "[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties] in\n"
+    "$XDG_CONFIG_HOME/selvane-import/registry.reg.\n";
+
+#ifndef SELVANE_IMPORT_VERSION
+#define SELVANE_IMPORT_VERSION "0"
+#endif
+
+bool NamesAFile(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A lone --help or --version is an option, unless a file of that name is meant.
+  if (argc == 2 && !NamesAFile(argv[1])) {
+    if (std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+      std::printf("selvane-import %s\n", SELVANE_IMPORT_VERSION);
+      return 0;
+    }
+  }
+  const std::unique_ptr<selvane::platform::Platform> system =
+      selvane::platform::MakeConsolePlatform(argc, argv);
+  return selvane::RunProgram(*system);
+}

@@ -1,0 +1,331 @@
+// The conversion run: what the address book, its backup and the messages hold afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "app/scenario.h"
+
+namespace selvane {
+namespace {
+
+using namespace std::literals;
+
+using platform::FileCall;
+using platform::ReplaceStep;
+using testing::Escaped;
+using testing::Exists;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// アドレス帳の変換を完了しました．
+const Text kDone =
+    "\x83"
+    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCC\x95\xCF\x8A\xB7\x82\xF0\x8A\xAE\x97\xB9\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+// インポートしたアドレス帳はSelvaneアドレス帳に追加されました．
+const Text kAdded =
+    "\x83"
+    "C\x83\x93\x83|\x81[\x83g\x82\xB5\x82\xBD\x83"
+    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCD"
+    "Selvane\x83"
+    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xC9\x92\xC7\x89\xC1\x82\xB3\x82\xEA\x82\xDC"
+    "\x82\xB5\x82\xBD\x81\x44";
+
+// The completion message naming the backup file: 前のSelvaneアドレス帳は <name>
+// として保存しました．
+Text DoneWithBackup(const Text& backupName) {
+  return kDone + "\r\n" + kAdded + "\r\n" +
+         "\x91O\x82\xCCSelvane\x83"
+         "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCD " +
+         backupName +
+         " \x82\xC6\x82\xB5\x82\xC4\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+}
+
+// ﾌｧｲﾙ <path> を作成できません.
+Text CannotCreate(const Text& path) {
+  return "\xCC\xA7\xB2\xD9 " + path +
+         " \x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
+}
+// ﾌｧｲﾙ <path> は開けません.
+Text CannotOpen(const Text& path) {
+  return "\xCC\xA7\xB2\xD9 " + path + " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.";
+}
+// ﾌｧｲﾙ <path> を削除できません.
+Text CannotDelete(const Text& path) {
+  return "\xCC\xA7\xB2\xD9 " + path +
+         " \x82\xF0\x8D\xED\x8F\x9C\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
+}
+// ﾌｧｲﾙ <path> の名前を変更できません.
+Text CannotRename(const Text& path) {
+  return "\xCC\xA7\xB2\xD9 " + path +
+         " \x82\xCC\x96\xBC\x91O\x82\xF0\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
+}
+// ｽﾄﾘｰﾑへの書き込みｴﾗｰ.
+const Text kWriteError =
+    "\xBD\xC4\xD8\xB0\xD1\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\xB4\xD7\xB0.";
+
+const Text kHeader = "GROUP Import202603070905";  // the scripted clock: 2026-03-07 09:05
+
+class RunTest : public testing::ScenarioTest {
+ public:
+  RunTest() {
+    source = folder / "in.csv";
+    book = folder / "AddressBook";
+    backup = folder / "AddressBook.bak";
+  }
+
+  int Convert(const Text& csv) {
+    WriteFile(source, csv);
+    return Start({source, book});
+  }
+
+  // The folder holds exactly these files: nothing was left behind.
+  void ExpectFiles(std::vector<Text> names) {
+    names.push_back("in.csv");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.Names(), names);
+  }
+
+  Text source;
+  Text book;
+  Text backup;
+};
+
+TEST_F(RunTest, NoEntryAndNoBook) {
+  EXPECT_EQ(Convert("no record\r\n"), kExitConverted);
+  EXPECT_EQ(ReadFile(book), "");
+  EXPECT_EQ(Messages(), std::vector<Text>{kDone});
+  EXPECT_EQ(system.boxes[0].caption.Flat(), "\x8F\xEE\x95\xF1");  // 情報
+  EXPECT_EQ(system.boxes[0].icon, platform::BoxIcon::kInformation);
+  EXPECT_TRUE(system.closedByProgram);
+  ExpectFiles({"AddressBook"});
+}
+
+TEST_F(RunTest, NoEntryAndABook) {
+  WriteFile(book, "old\r\n");
+  EXPECT_EQ(Convert(""), kExitConverted);
+  EXPECT_EQ(ReadFile(book), "old\r\n");
+  EXPECT_EQ(ReadFile(backup), "old\r\n");
+  EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("AddressBook.bak")});
+}
+
+TEST_F(RunTest, OneEntryIsNotGrouped) {
+  WriteFile(book, "old");
+  Convert("A,a@x\r\n");
+  EXPECT_EQ(ReadFile(book), "A: a@x\r\nold\r\n");
+}
+
+TEST_F(RunTest, TwoEntriesAreGroupedBeforeTheBook) {
+  WriteFile(book, "p1\r\np2\r\np3\r\n");
+  Convert("A,a@x\r\nB,b@y\r\n");
+  EXPECT_EQ(ReadFile(book), kHeader + "\r\nA: a@x\r\nB: b@y\r\nEND GROUP\r\np1\r\np2\r\np3\r\n");
+  EXPECT_EQ(ReadFile(backup), "p1\r\np2\r\np3\r\n");
+}
+
+TEST_F(RunTest, TheHeaderPadsEveryField) {
+  system.now = {2031, 12, 1, 0, 0};
+  Convert("A,a@x\r\nB,b@y\r\n");
+  EXPECT_EQ(ReadFile(book), "GROUP Import203112010000\r\nA: a@x\r\nB: b@y\r\nEND GROUP\r\n");
+}
+
+TEST_F(RunTest, TheOlderBackupGivesWayToThePreviousBook) {
+  WriteFile(book, "previous\r\n");
+  WriteFile(backup, "older\r\n");
+  Convert("A,a@x\r\n");
+  EXPECT_EQ(ReadFile(backup), "previous\r\n");
+  EXPECT_EQ(ReadFile(book), "A: a@x\r\nprevious\r\n");
+  ExpectFiles({"AddressBook", "AddressBook.bak"});
+}
+
+TEST_F(RunTest, ThePreviousBookComesOutWithCrLf) {
+  struct Case {
+    Text previous;
+    Text carried;
+  } const cases[] = {
+      {"a\nb", "a\r\nb\r\n"},
+      {"a\rb\r", "a\r\nb\r\n"},
+      {"a\r\n\r\nb", "a\r\n\r\nb\r\n"},
+      // Every byte is carried over, NUL included.
+      {"a\0b\r\nc\0"s, "a\0b\r\nc\0\r\n"s},
+  };
+  for (const Case& c : cases) {
+    WriteFile(book, c.previous);
+    Convert("A,a@x\r\n");
+    EXPECT_EQ(ReadFile(book), "A: a@x\r\n" + c.carried) << Escaped(c.previous);
+    EXPECT_EQ(ReadFile(backup), c.previous);
+  }
+}
+
+TEST_F(RunTest, ABookWithTheBackupExtensionIsKept) {
+  book = folder / "x.bak";
+  WriteFile(book, "mine\r\n");
+  Convert("A,a@x\r\n");
+  EXPECT_EQ(ReadFile(book), "A: a@x\r\nmine\r\n");
+  EXPECT_EQ(ReadFile(folder / "x.bak.bak"), "mine\r\n");
+  EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("x.bak.bak")});
+}
+
+TEST_F(RunTest, ExtensionsSelectTheReaderWhateverTheirCase) {
+  source = folder / "IN.CSV";
+  WriteFile(source, "A,a@x\r\n");
+  EXPECT_EQ(Start({source, book}), kExitConverted);
+  EXPECT_EQ(ReadFile(book), "A: a@x\r\n");
+}
+
+TEST_F(RunTest, AnUnsupportedFormatTouchesNoFile) {
+  testing::TempFolder dotted;
+  std::filesystem::create_directory(dotted / "data.csv");
+  for (const Text& path : {folder / "in", folder / "in.xls", dotted / "data.csv/book"}) {
+    WriteFile(path, "A,a@x\r\n");
+    WriteFile(book, "old\r\n");
+    system.boxes.clear();
+    EXPECT_EQ(Start({path, book}), kExitNothingConverted) << path;
+    ASSERT_EQ(system.boxes.size(), 1u);
+    // 未サポートの形式です．
+    EXPECT_EQ(system.boxes[0].message.Flat(),
+              "\x96\xA2\x83T\x83|\x81[\x83g\x82\xCC\x8C`\x8E\xAE\x82\xC5\x82\xB7\x81\x44");
+    EXPECT_EQ(system.boxes[0].caption.Flat(), "\xB4\xD7\xB0");  // ｴﾗｰ
+    EXPECT_EQ(system.boxes[0].icon, platform::BoxIcon::kError);
+    EXPECT_TRUE(system.closedByProgram);
+    EXPECT_EQ(ReadFile(book), "old\r\n");
+    EXPECT_FALSE(Exists(backup));
+  }
+}
+
+TEST_F(RunTest, ABookThatIsAFolderCannotBeCreated) {
+  book = folder / "book.d";
+  std::filesystem::create_directory(book);
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  EXPECT_EQ(Messages(), std::vector<Text>{CannotCreate(book)});
+  EXPECT_EQ(system.boxes[0].caption.Flat(), "Selvane-import");
+  EXPECT_TRUE(system.cameOnScreen);  // the window stays after the error
+  EXPECT_FALSE(Exists(folder / "book.bak"));
+  ExpectFiles({"book.d"});
+}
+
+TEST_F(RunTest, ABookInAMissingFolderCannotBeCreated) {
+  book = folder / "missing/AddressBook";
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  EXPECT_EQ(Messages(), std::vector<Text>{CannotCreate(book)});
+}
+
+TEST_F(RunTest, ASourceThatCannotBeReadWritesNothing) {
+  WriteFile(book, "old\r\n");
+  system.FailCall(FileCall::kOpenForReading, 32);
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(source)});
+  EXPECT_EQ(ReadFile(book), "old\r\n");
+  ExpectFiles({"AddressBook"});
+}
+
+TEST_F(RunTest, ABookThatCannotBeOpenedStaysAsItWas) {
+  WriteFile(book, "old\r\n");
+  system.FailCall(FileCall::kOpenForReading, 32, 2);  // the first open reads the source
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(book)});
+  EXPECT_EQ(ReadFile(book), "old\r\n");
+  ExpectFiles({"AddressBook"});
+}
+
+// Every step of writing the book fails in turn: the book keeps its previous content under its
+// name, the error names the step, and no file is left behind.
+TEST_F(RunTest, AFailedWriteNeverLosesTheBook) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::ScriptedPlatform&)> fail;
+    std::function<Text(const RunTest&)> message;
+    bool olderBackupKept;
+  } const cases[] = {
+      {"create", [](auto& s) { s.FailCall(FileCall::kCreateBeside, 5); },
+       [](const RunTest& t) { return CannotCreate(t.book); }, true},
+      {"write", [](auto& s) { s.FailCall(FileCall::kWrite, 112); },
+       [](const RunTest&) { return kWriteError; }, true},
+      {"short write", [](auto& s) { s.ShortenWrite(); }, [](const RunTest&) { return kWriteError; },
+       true},
+      {"flush", [](auto& s) { s.FailCall(FileCall::kFlush, 1117); },
+       [](const RunTest&) { return kWriteError; }, true},
+      {"close", [](auto& s) { s.FailCall(FileCall::kCloseOutput, 1117); },
+       [](const RunTest&) { return kWriteError; }, true},
+      {"delete the older backup", [](auto& s) { s.FailCall(FileCall::kRemoveFile, 5); },
+       [](const RunTest& t) { return CannotDelete(t.backup); }, true},
+      {"keep the backup",
+       [](auto& s) { s.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kKeepBackup); },
+       [](const RunTest& t) { return CannotRename(t.book); }, false},
+      {"put in place",
+       [](auto& s) { s.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kPutInPlace); },
+       [](const RunTest& t) { return CannotCreate(t.book); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedPlatform fresh;
+    fresh.leadByteRanges = system.leadByteRanges;
+    WriteFile(book, "old\r\n");
+    WriteFile(backup, "older\r\n");
+    WriteFile(source, "A,a@x\r\nB,b@y\r\n");
+    fresh.commandLine = std::vector<Text>{source, book};
+    c.fail(fresh);
+    EXPECT_EQ(RunProgram(fresh), kExitErrorShown);
+    ASSERT_EQ(fresh.boxes.size(), 1u);
+    EXPECT_EQ(fresh.boxes[0].message.Flat(), c.message(*this));
+    EXPECT_TRUE(fresh.cameOnScreen);
+    EXPECT_EQ(fresh.openFiles, 0);
+    EXPECT_EQ(ReadFile(book), "old\r\n");
+    if (c.olderBackupKept) {
+      EXPECT_EQ(ReadFile(backup), "older\r\n");
+      ExpectFiles({"AddressBook", "AddressBook.bak"});
+    } else {
+      ExpectFiles({"AddressBook"});
+    }
+  }
+}
+
+TEST_F(RunTest, ANewBookThatCannotTakeItsNameLeavesNothing) {
+  system.FailCall(FileCall::kRenameFile, 5);
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  EXPECT_EQ(Messages(), std::vector<Text>{CannotCreate(book)});
+  ExpectFiles({});
+}
+
+#ifndef _WIN32
+TEST_F(RunTest, TheBookKeepsItsPermissions) {
+  WriteFile(book, "old\r\n");
+  ASSERT_EQ(::chmod(book.c_str(), 0640), 0);
+  Convert("A,a@x\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(book.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+#endif
+
+TEST(ApplicationErrorTest, AddsAPeriodAfterACharacterAboveIt) {
+  struct Case {
+    Text message;
+    Text shown;
+  } const cases[] = {
+      {"abc", "abc."},
+      {"abc.", "abc."},
+      {"abc!", "abc!"},           // "!" stands below the period
+      {"abc/", "abc/."},          // "/" stands above it: 2F
+      {"\x82\xF1", "\x82\xF1."},  // a kanji is judged by its first byte
+      {"x\x89\x2E", "x\x89\x2E."},
+      {"\xB0", "\xB0."},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedPlatform system;
+    system.leadByteRanges = {{0x81, 0x9F}, {0xE0, 0xFC}};
+    testing::ScopedLeadBytes cp932(LeadByteSet(system.leadByteRanges));
+    ShowApplicationError(system, c.message);
+    ASSERT_EQ(system.boxes.size(), 1u);
+    EXPECT_EQ(system.boxes[0].message.Flat(), c.shown) << Escaped(c.message);
+  }
+}
+
+}  // namespace
+}  // namespace selvane

@@ -1,0 +1,325 @@
+// The seam between the tool and the operating system.
+//
+// Everything the tool needs from the system (its window, the file dialogs, message boxes, the
+// registry, files, the command line, the clock and the lead bytes) goes through the interfaces
+// below. Each operating system has one implementation (platform/posix, platform/win32); the tests
+// use a scripted one (platform/scripted). Nothing here includes a system header, and no name here
+// is one that <windows.h> turns into a macro.
+//
+// Every text that crosses the seam is a byte string in the system's ANSI code page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace selvane::platform {
+
+using Bytes = std::string;
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+// Outcome of a file call. `code` is the Windows error code (0: success). An error that has no
+// Windows code keeps only the system's own number, in `systemCode`.
+class FileStatus {
+ public:
+  static FileStatus Ok() { return {}; }
+  static FileStatus Code(int code) { return FileStatus(code, code); }
+  static FileStatus Unmapped(int systemCode) { return FileStatus(0, systemCode); }
+
+  bool ok() const { return code_ == 0 && systemCode_ == 0; }
+  int code() const { return code_; }
+  int systemCode() const { return systemCode_; }
+
+ private:
+  FileStatus() = default;
+  FileStatus(int code, int systemCode) : code_(code), systemCode_(systemCode) {}
+  int code_ = 0;
+  int systemCode_ = 0;
+};
+
+// Windows error codes that the tool's messages name.
+namespace errors {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kSharingViolation = 32;
+inline constexpr int kDiskFull = 101;
+}  // namespace errors
+
+// How an open file is shared with other processes while it is open.
+enum class Sharing {
+  kAllowRead,  // others may read it, nobody may write it
+  kNone,       // nobody else may open it at all
+};
+
+// A file open for reading. The destructor closes it when Close was not called (errors ignored).
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to `capacity` bytes; `*count` is 0 only at the end of the file.
+  virtual FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) = 0;
+  virtual FileStatus Close() = 0;
+};
+
+// A new file open for writing, shared with nobody.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes the bytes; `*written` may come back smaller than `size` (the disk is full).
+  virtual FileStatus Write(const char* data, std::size_t size, std::size_t* written) = 0;
+  // Forces what was written onto the disk.
+  virtual FileStatus Flush() = 0;
+  virtual FileStatus Close() = 0;
+};
+
+// The step of ReplaceKeepingBackup that failed.
+enum class ReplaceStep {
+  kKeepBackup,  // the previous file could not be put under the backup name
+  kPutInPlace,  // the replacement could not be put under the target name
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                                    std::unique_ptr<InputFile>* file) = 0;
+
+  // Creates a new, empty file in the folder of `target`, under a name that no file had, and
+  // gives its path. Used to write a file completely before it takes the place of `target`.
+  virtual FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                                  Bytes* path) = 0;
+
+  // True when an entry of that name exists and is not a folder.
+  virtual bool FileExists(const Bytes& path) = 0;
+
+  virtual FileStatus RemoveFile(const Bytes& path) = 0;
+
+  // Gives a file a new name; fails when an entry of the new name exists.
+  virtual FileStatus RenameFile(const Bytes& from, const Bytes& to) = 0;
+
+  // Puts the file `replacement` under the name `target`, where a file exists, and keeps that
+  // previous file under the name `backup`, where no file exists. The name `target` never stops
+  // naming a complete file: on failure both files keep their names and `*failed` tells which
+  // step failed. The replacement takes the previous file's permissions.
+  virtual FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                          const Bytes& backup, ReplaceStep* failed) = 0;
+
+  // The bytes that separate folders in a path: "\\:/" on Windows, "/" elsewhere.
+  virtual Bytes FolderSeparators() = 0;
+
+  // Whether two paths name the same entry as the file system compares names (Windows ignores
+  // letter case).
+  virtual bool SameFileName(const Bytes& a, const Bytes& b) = 0;
+};
+
+// The file functions of the system the program runs on.
+FileSystem& SystemFileSystem();
+
+// ---------------------------------------------------------------------------------------------
+// Texts on the screen
+
+// A text to be shown. The tool's own texts are code page 932 bytes, which a platform may convert
+// to the character set of its screen; paths and other bytes from outside are shown verbatim.
+class ScreenText {
+ public:
+  struct Piece {
+    Bytes bytes;
+    bool verbatim = false;
+  };
+
+  ScreenText() = default;
+  ScreenText(Bytes text) { Append(std::move(text)); }        // NOLINT: a text of the tool's own
+  ScreenText(const char* text) : ScreenText(Bytes(text)) {}  // NOLINT
+
+  ScreenText& Append(Bytes text) { return Add(std::move(text), false); }
+  ScreenText& Append(const char* text) { return Add(text, false); }
+  ScreenText& AppendVerbatim(Bytes bytes) { return Add(std::move(bytes), true); }
+  ScreenText& Append(const ScreenText& other) {
+    for (const Piece& piece : other.pieces_)
+      Add(piece.bytes, piece.verbatim);
+    return *this;
+  }
+
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  // All the bytes, as a system that shows code page 932 as it stands shows them.
+  Bytes Flat() const {
+    Bytes all;
+    for (const Piece& piece : pieces_)
+      all += piece.bytes;
+    return all;
+  }
+  bool operator==(const ScreenText& other) const { return Flat() == other.Flat(); }
+
+ private:
+  ScreenText& Add(Bytes bytes, bool verbatim) {
+    if (bytes.empty())
+      return *this;
+    if (!pieces_.empty() && pieces_.back().verbatim == verbatim) {
+      pieces_.back().bytes += bytes;
+    } else {
+      pieces_.push_back({std::move(bytes), verbatim});
+    }
+    return *this;
+  }
+  std::vector<Piece> pieces_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The main window, dialogs and message boxes
+
+struct FontSpec {
+  Bytes face;
+  int height = 0;   // character height in pixels at the design resolution
+  int charset = 0;  // Windows character set number (128: Shift-JIS)
+};
+
+// The main window as its form resource describes it. Sizes are pixels at `designDpi`.
+struct MainWindowSpec {
+  Bytes caption;
+  int outerWidth = 0;
+  int outerHeight = 0;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  int designDpi = 96;
+  FontSpec font;
+  int panelBorderWidth = 0;  // the panel fills the client area
+  bool panelOuterBevel = false;
+  int labelLeft = 0;  // the label stands on the panel
+  int labelTop = 0;
+  int labelWidth = 0;
+  int labelHeight = 0;
+  Bytes labelCaption;
+};
+
+// What the main window tells the program. The handlers never throw.
+class MainWindowEvents {
+ public:
+  virtual ~MainWindowEvents() = default;
+  virtual void OnCreate() = 0;  // while the window is created, before it is shown
+  virtual void OnShow() = 0;    // when the window is shown, before it is on the screen
+};
+
+struct FileFilter {
+  Bytes description;
+  Bytes patterns;  // "*.csv;*.txt"
+};
+
+struct FileDialogSpec {
+  Bytes title;
+  std::vector<FileFilter> filters;
+  int filterIndex = 1;     // 1-based: the filter selected when the dialog opens
+  Bytes defaultExtension;  // without period; empty for none
+  bool hideReadOnly = false;
+  bool fileMustExist = false;
+  Bytes initialFolder;  // empty: the dialog's own default
+};
+
+enum class BoxIcon { kError, kInformation };
+
+enum class BoxAnswer {
+  kOk,
+  kYes,
+  kNo,
+  kClosed,  // closed by its close button: neither Yes nor No
+};
+
+struct BoxButton {
+  Bytes label;  // "&" marks the access key
+  BoxAnswer answer;
+};
+
+struct MessageBoxSpec {
+  ScreenText caption;
+  ScreenText message;  // CR LF starts a new line
+  BoxIcon icon = BoxIcon::kInformation;
+  std::vector<BoxButton> buttons;
+  BoxAnswer enterAnswer = BoxAnswer::kOk;   // the default button
+  BoxAnswer escapeAnswer = BoxAnswer::kOk;  // what the Escape key answers
+};
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+enum class KeyAccess { kFull, kRead };
+
+// Windows registry value types.
+namespace value_types {
+inline constexpr std::uint32_t kString = 1;
+inline constexpr std::uint32_t kExpandString = 2;
+inline constexpr std::uint32_t kBinary = 3;
+inline constexpr std::uint32_t kDword = 4;
+}  // namespace value_types
+
+struct RegistryValue {
+  std::uint32_t type = 0;
+  Bytes data;  // as stored, terminating NUL included
+};
+
+// An open registry key; the destructor closes it.
+class RegistryKey {
+ public:
+  virtual ~RegistryKey() = default;
+  // Opens an existing subkey; null when it is absent or the access is refused.
+  virtual std::unique_ptr<RegistryKey> OpenSubKey(const Bytes& name, KeyAccess access) = 0;
+  // The value of that name; nothing when there is none.
+  virtual std::optional<RegistryValue> QueryValue(const Bytes& name) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The system
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+};
+
+struct ByteRange {
+  std::uint8_t first = 0;
+  std::uint8_t last = 0;  // inclusive
+};
+
+// The command line: Windows gives one text that the program splits itself; other systems give
+// the arguments after the executable's name, already split.
+using CommandLine = std::variant<Bytes, std::vector<Bytes>>;
+
+// ---------------------------------------------------------------------------------------------
+
+class Platform : public FileSystem {
+ public:
+  // Creates the main window (calling events.OnCreate), shows it (calling events.OnShow) and
+  // processes messages until the main window has been closed.
+  virtual void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) = 0;
+  // Closes the main window, which ends RunMainWindow.
+  virtual void CloseMainWindow() = 0;
+
+  // The common file dialogs. A confirmed dialog sets `*fileName` to the full path of the chosen
+  // file and gives true; otherwise `*fileName` keeps its value and the answer is false.
+  virtual bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) = 0;
+  virtual bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) = 0;
+
+  // A modal message box centred on the screen.
+  virtual BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) = 0;
+
+  // Creates the key under HKEY_CURRENT_USER, or opens it when it exists, with full access; null
+  // when that fails. `path` has no leading backslash.
+  virtual std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) = 0;
+
+  virtual CommandLine ProcessCommandLine() = 0;
+  virtual Bytes ExecutablePath() = 0;
+  virtual LocalTime Now() = 0;
+  // The lead-byte ranges of the ANSI code page; empty without double-byte support.
+  virtual std::vector<ByteRange> LeadByteRanges() = 0;
+};
+
+}  // namespace selvane::platform

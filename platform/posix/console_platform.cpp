@@ -1,0 +1,370 @@
+#include "platform/posix/console_platform.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <string>
+
+#include "platform/posix/file_registry.h"
+
+namespace selvane::platform {
+namespace {
+
+// The console's own texts, code page 932 like the tool's.
+// clang-format off
+// ファイル名: 
+constexpr char kFileNamePrompt[] = "\x83t\x83@\x83" "C\x83\x8B\x96\xBC: ";
+// フォルダ: 
+constexpr char kFolderLabel[] = "\x83t\x83H\x83\x8B\x83_: ";
+// ファイルの種類:
+constexpr char kFileTypes[] = "\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x8E\xED\x97\xDE:";
+// ファイルが見つかりません。ファイル名を確認してください。
+constexpr char kNotFound[] = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\x83t\x83@\x83" "C\x83\x8B\x96\xBC\x82\xF0\x8Am\x94" "F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81" "B";
+// はい
+constexpr char kYesWord[] = "\x82\xCD\x82\xA2";
+// いいえ
+constexpr char kNoWord[] = "\x82\xA2\x82\xA2\x82\xA6";
+// clang-format on
+
+std::string_view Language(std::string_view locale) {
+  return locale.substr(0, locale.find_first_of("_.@"));
+}
+
+std::string_view Territory(std::string_view locale) {
+  const std::size_t underscore = locale.find('_');
+  if (underscore == std::string_view::npos)
+    return {};
+  locale.remove_prefix(underscore + 1);
+  return locale.substr(0, locale.find_first_of(".@"));
+}
+
+Bytes Cwd() {
+  char* folder = ::getcwd(nullptr, 0);
+  if (folder == nullptr)
+    return ".";
+  Bytes path(folder);
+  std::free(folder);
+  return path;
+}
+
+Bytes WithoutAmpersand(const Bytes& label) {
+  Bytes shown;
+  for (char c : label) {
+    if (c != '&')
+      shown += c;
+  }
+  return shown;
+}
+
+Bytes LowerAscii(Bytes text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Converts the tool's code page 932 texts for a UTF-8 terminal.
+class Cp932ToUtf8 {
+ public:
+  Cp932ToUtf8() : converter_(::iconv_open("UTF-8", "CP932")) {}
+  ~Cp932ToUtf8() {
+    if (converter_ != kNone)
+      ::iconv_close(converter_);
+  }
+  Cp932ToUtf8(const Cp932ToUtf8&) = delete;
+  Cp932ToUtf8& operator=(const Cp932ToUtf8&) = delete;
+
+  Bytes operator()(const Bytes& text) const {
+    if (converter_ == kNone)
+      return text;
+    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    Bytes result;
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[1024];
+    while (inLeft > 0) {
+      char* out = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t done = ::iconv(converter_, &in, &inLeft, &out, &outLeft);
+      result.append(buffer, static_cast<std::size_t>(out - buffer));
+      if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        result += '?';  // not code page 932: show a mark and go on with the next byte
+        ++in;
+        --inLeft;
+      }
+    }
+    return result;
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t converter_;
+};
+
+class ConsolePlatform final : public Platform {
+ public:
+  ConsolePlatform(int argc, char** argv)
+      : files_(SystemFileSystem()),
+        shiftJisTerminal_(IsShiftJisLocale(LocaleName())),
+        interactive_(::isatty(STDIN_FILENO) == 1) {
+    executable_ = argc > 0 && argv[0] != nullptr ? argv[0] : "selvane-import";
+    for (int i = 1; i < argc; ++i)
+      arguments_.emplace_back(argv[i]);
+  }
+
+  // Files: the system's own.
+  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                            std::unique_ptr<InputFile>* file) override {
+    return files_.OpenForReading(path, sharing, file);
+  }
+  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                          Bytes* path) override {
+    return files_.CreateBeside(target, file, path);
+  }
+  bool FileExists(const Bytes& path) override { return files_.FileExists(path); }
+  FileStatus RemoveFile(const Bytes& path) override { return files_.RemoveFile(path); }
+  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
+    return files_.RenameFile(from, to);
+  }
+  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                  const Bytes& backup, ReplaceStep* failed) override {
+    return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
+  }
+  Bytes FolderSeparators() override { return files_.FolderSeparators(); }
+  bool SameFileName(const Bytes& a, const Bytes& b) override { return files_.SameFileName(a, b); }
+
+  void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override {
+    closed_ = false;
+    events.OnCreate();
+    events.OnShow();
+    if (closed_)
+      return;
+    // The window stays on the screen until the user closes it.
+    Print(stdout, ScreenText(spec.labelCaption).Append("\n"));
+    if (interactive_)
+      ReadLine();
+  }
+
+  void CloseMainWindow() override { closed_ = true; }
+
+  bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) override {
+    ScreenText header(spec.title);
+    header.Append("\n").Append(kFileTypes).Append("\n");
+    for (const FileFilter& filter : spec.filters)
+      header.Append("  ").Append(filter.description).Append("\n");
+    Print(stderr, header);
+    for (;;) {
+      Print(stderr, kFileNamePrompt);
+      const std::optional<Bytes> line = ReadLine();
+      if (!line || line->empty())
+        return false;
+      Bytes path = FullPath(*line, Cwd());
+      if (!FileExists(path) && !spec.defaultExtension.empty() &&
+          path.find('.', path.rfind('/')) == Bytes::npos) {
+        const Bytes withExtension = path + "." + spec.defaultExtension;
+        if (FileExists(withExtension))
+          path = withExtension;
+      }
+      if (spec.fileMustExist && !FileExists(path)) {
+        Print(stderr,
+              ScreenText().AppendVerbatim(path).Append("\n").Append(kNotFound).Append("\n"));
+        continue;
+      }
+      *fileName = path;
+      return true;
+    }
+  }
+
+  bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) override {
+    const Bytes folder = spec.initialFolder.empty() ? Cwd() : FullPath(spec.initialFolder, Cwd());
+    Print(stderr, ScreenText(spec.title)
+                      .Append("\n")
+                      .Append(kFolderLabel)
+                      .AppendVerbatim(folder)
+                      .Append("\n")
+                      .Append(kFileNamePrompt)
+                      .Append("[")
+                      .AppendVerbatim(*fileName)
+                      .Append("] "));
+    const std::optional<Bytes> line = ReadLine();
+    if (!line)
+      return false;
+    *fileName = FullPath(line->empty() ? *fileName : *line, folder);
+    return true;
+  }
+
+  BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) override {
+    std::FILE* out = spec.icon == BoxIcon::kError ? stderr : stdout;
+    Print(out, ScreenText(spec.caption).Append("\n").Append(spec.message).Append("\n"));
+    if (spec.buttons.size() <= 1) {
+      const BoxAnswer answer = spec.buttons.empty() ? BoxAnswer::kOk : spec.buttons[0].answer;
+      if (interactive_) {
+        Print(out, ScreenText("[").Append(WithoutAmpersand(spec.buttons[0].label)).Append("] "));
+        ReadLine();
+      }
+      return answer;
+    }
+    ScreenText prompt("[");
+    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
+      if (i > 0)
+        prompt.Append("/");
+      prompt.Append(WithoutAmpersand(spec.buttons[i].label));
+    }
+    prompt.Append("] ");
+    for (;;) {
+      Print(out, prompt);
+      const std::optional<Bytes> line = ReadLine();
+      if (!line) {
+        Print(out, "\n");
+        return BoxAnswer::kClosed;
+      }
+      if (line->empty())
+        return spec.enterAnswer;
+      if (const std::optional<BoxAnswer> answer = AnswerOf(*line, spec))
+        return *answer;
+    }
+  }
+
+  std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
+    return CreateCurrentUserKeyInFile(RegistryFilePath(), path);
+  }
+
+  CommandLine ProcessCommandLine() override { return arguments_; }
+  Bytes ExecutablePath() override { return executable_; }
+
+  LocalTime Now() override {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm parts{};
+    ::localtime_r(&seconds, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min};
+  }
+
+  std::vector<ByteRange> LeadByteRanges() override { return LeadByteRangesOfLocale(LocaleName()); }
+
+ private:
+  // The text in the terminal's character set, with CR LF line breaks made LF.
+  Bytes ForTerminal(const ScreenText& text) const {
+    Bytes shown;
+    for (const ScreenText::Piece& piece : text.pieces()) {
+      shown += piece.verbatim || shiftJisTerminal_ ? piece.bytes : toUtf8_(piece.bytes);
+    }
+    Bytes lines;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (!(shown[i] == '\r' && i + 1 < shown.size() && shown[i + 1] == '\n'))
+        lines += shown[i];
+    }
+    return lines;
+  }
+
+  void Print(std::FILE* out, const ScreenText& text) const {
+    const Bytes shown = ForTerminal(text);
+    std::fwrite(shown.data(), 1, shown.size(), out);
+    std::fflush(out);
+  }
+
+  std::optional<Bytes> ReadLine() const {
+    Bytes line;
+    if (!std::getline(std::cin, line))
+      return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    return line;
+  }
+
+  std::optional<BoxAnswer> AnswerOf(const Bytes& line, const MessageBoxSpec& spec) const {
+    const Bytes word = LowerAscii(line);
+    std::optional<BoxAnswer> answer;
+    if (word == "y" || word == "yes" || word == ForTerminal(kYesWord))
+      answer = BoxAnswer::kYes;
+    if (word == "n" || word == "no" || word == ForTerminal(kNoWord))
+      answer = BoxAnswer::kNo;
+    for (const BoxButton& button : spec.buttons) {
+      if (answer && button.answer == *answer)
+        return answer;
+    }
+    return std::nullopt;
+  }
+
+  FileSystem& files_;
+  bool shiftJisTerminal_;
+  bool interactive_;
+  Cp932ToUtf8 toUtf8_;
+  Bytes executable_;
+  std::vector<Bytes> arguments_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeConsolePlatform(int argc, char** argv) {
+  return std::make_unique<ConsolePlatform>(argc, argv);
+}
+
+Bytes LocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0')
+      return value;
+  }
+  return {};
+}
+
+std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale) {
+  const std::string_view language = Language(locale);
+  const std::string_view territory = Territory(locale);
+  if (language == "ja")
+    return {{0x81, 0x9F}, {0xE0, 0xFC}};
+  const bool wholeRange =
+      language == "ko" || (language == "zh" && (territory == "CN" || territory == "SG" ||
+                                                territory == "TW" || territory == "HK"));
+  if (wholeRange)
+    return {{0x81, 0xFE}};
+  return {};
+}
+
+bool IsShiftJisLocale(std::string_view locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos)
+    return false;
+  std::string_view codeset = locale.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  Bytes name;
+  for (char c : codeset) {
+    if (c == '-' || c == '_')
+      continue;
+    name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return name == "SJIS" || name == "SHIFTJIS" || name == "CP932" || name == "WINDOWS31J" ||
+         name == "PCK" || name == "MSKANJI";
+}
+
+Bytes FullPath(const Bytes& path, const Bytes& folder) {
+  const Bytes joined = !path.empty() && path[0] == '/' ? path : folder + "/" + path;
+  std::vector<Bytes> parts;
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t end = joined.find('/', start);
+    if (end == Bytes::npos)
+      end = joined.size();
+    const Bytes part = joined.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  Bytes full;
+  for (const Bytes& part : parts)
+    full += "/" + part;
+  return full.empty() ? "/" : full;
+}
+
+}  // namespace selvane::platform

@@ -1,0 +1,33 @@
+// The Linux console platform: the window, dialogs and message boxes become lines on the terminal.
+//
+// The tool's texts (code page 932) are shown converted to UTF-8, or as they stand where the
+// locale's character set is a Shift-JIS one; paths and file contents are never converted.
+// Information boxes go to standard output, error boxes to standard error. A dialog or Yes/No box
+// reads its answer as one line of standard input; the end of input cancels a dialog and closes a
+// box. The lead bytes follow the locale's language, as Windows takes them from its system locale.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace selvane::platform {
+
+std::unique_ptr<Platform> MakeConsolePlatform(int argc, char** argv);
+
+// The locale's name: the first set of LC_ALL, LC_CTYPE and LANG.
+Bytes LocaleName();
+
+// The lead-byte ranges of the code page that Windows would use for the locale: "ja" gives 932,
+// "zh_CN" and "zh_SG" 936, "ko" 949, "zh_TW" and "zh_HK" 950; other locales have none.
+std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale);
+
+// Whether the locale's character set is a Shift-JIS one ("ja_JP.SJIS", "ja_JP.CP932", ...).
+bool IsShiftJisLocale(std::string_view locale);
+
+// The path made absolute against `folder`, with "." and ".." taken out.
+Bytes FullPath(const Bytes& path, const Bytes& folder);
+
+}  // namespace selvane::platform

@@ -1,0 +1,364 @@
+#include "platform/posix/file_registry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace selvane::platform {
+namespace {
+
+constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
+
+Bytes Upper(std::string_view text) {
+  Bytes upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  return text;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// Parses 1 to `maxDigits` hexadecimal digits that make up all of `text`.
+std::optional<std::uint32_t> ParseHex(std::string_view text, std::size_t maxDigits) {
+  if (text.empty() || text.size() > maxDigits)
+    return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    const int digit = HexDigit(c);
+    if (digit < 0)
+      return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+// Reads a quoted text with \\ and \" escapes from the start of `rest`, leaving what follows.
+std::optional<Bytes> TakeQuoted(std::string_view& rest) {
+  if (rest.empty() || rest.front() != '"')
+    return std::nullopt;
+  Bytes text;
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    if (rest[i] == '"') {
+      rest.remove_prefix(i + 1);
+      return text;
+    }
+    if (rest[i] == '\\') {
+      if (i + 1 >= rest.size() || (rest[i + 1] != '\\' && rest[i + 1] != '"')) {
+        return std::nullopt;
+      }
+      ++i;
+    }
+    text += rest[i];
+  }
+  return std::nullopt;
+}
+
+// The data after the equals sign of a value line; nothing for "-" (the value is deleted) is told
+// by `deleted`.
+std::optional<RegistryValue> ParseData(std::string_view data, bool* deleted) {
+  *deleted = false;
+  data = TrimBlanks(data);
+  if (data == "-") {
+    *deleted = true;
+    return RegistryValue{};
+  }
+  if (!data.empty() && data.front() == '"') {
+    std::optional<Bytes> text = TakeQuoted(data);
+    if (!text || !TrimBlanks(data).empty())
+      return std::nullopt;
+    return RegistryValue{value_types::kString, *text + '\0'};
+  }
+  if (data.substr(0, 6) == "dword:") {
+    const std::optional<std::uint32_t> number = ParseHex(data.substr(6), 8);
+    if (!number)
+      return std::nullopt;
+    Bytes bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+      bytes[i] = static_cast<char>((*number >> (8 * i)) & 0xFF);
+    return RegistryValue{value_types::kDword, bytes};
+  }
+  if (data.substr(0, 3) != "hex")
+    return std::nullopt;
+  data.remove_prefix(3);
+  std::uint32_t type = value_types::kBinary;
+  if (!data.empty() && data.front() == '(') {
+    const std::size_t close = data.find(')');
+    if (close == std::string_view::npos)
+      return std::nullopt;
+    const std::optional<std::uint32_t> number = ParseHex(data.substr(1, close - 1), 8);
+    if (!number)
+      return std::nullopt;
+    type = *number;
+    data.remove_prefix(close + 1);
+  }
+  if (data.empty() || data.front() != ':')
+    return std::nullopt;
+  data.remove_prefix(1);
+  Bytes bytes;
+  while (!TrimBlanks(data).empty()) {
+    const std::size_t comma = data.find(',');
+    const std::optional<std::uint32_t> byte = ParseHex(TrimBlanks(data.substr(0, comma)), 2);
+    if (!byte)
+      return std::nullopt;
+    bytes += static_cast<char>(*byte);
+    if (comma == std::string_view::npos)
+      break;
+    data.remove_prefix(comma + 1);
+  }
+  return RegistryValue{type, bytes};
+}
+
+// The lines of the file, with the lines that go on after a final backslash joined.
+std::vector<Bytes> LogicalLines(const Bytes& text) {
+  std::vector<Bytes> lines;
+  bool continued = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == Bytes::npos)
+      end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (continued) {
+      lines.back() += TrimBlanks(line);
+    } else {
+      lines.emplace_back(line);
+    }
+    std::string_view joined = TrimBlanks(lines.back());
+    continued = !joined.empty() && joined.back() == '\\' && joined.front() != '[';
+    if (continued)
+      lines.back().resize(lines.back().rfind('\\'));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Writes the text to the file in one step: a new file beside it takes its name when complete.
+bool ReplaceFileText(const Bytes& path, const Bytes& text) {
+  const Bytes temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return false;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
+    if (put < 0 && errno == EINTR)
+      continue;
+    if (put <= 0)
+      break;
+    written += static_cast<std::size_t>(put);
+  }
+  const bool complete = written == text.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !complete || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool MakeFolders(const Bytes& folder) {
+  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const Bytes part = folder.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      return false;
+    if (slash == Bytes::npos)
+      return true;
+  }
+}
+
+enum class ReadResult { kRead, kAbsent, kFailed };
+
+ReadResult ReadWholeFile(const Bytes& path, Bytes* text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return errno == ENOENT ? ReadResult::kAbsent : ReadResult::kFailed;
+  char buffer[8192];
+  ReadResult result = ReadResult::kRead;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0)
+      break;
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      result = ReadResult::kFailed;
+      break;
+    }
+    text->append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return result;
+}
+
+class FileRegistryKey final : public RegistryKey {
+ public:
+  FileRegistryKey(std::shared_ptr<const RegistryContent> content, Bytes path, bool writable)
+      : content_(std::move(content)), path_(std::move(path)), writable_(writable) {}
+
+  std::unique_ptr<RegistryKey> OpenSubKey(const Bytes& name, KeyAccess access) override {
+    const Bytes path = path_ + "\\" + Upper(name);
+    if (!content_->KeyExists(path) || (access == KeyAccess::kFull && !writable_))
+      return nullptr;
+    return std::make_unique<FileRegistryKey>(content_, path, writable_);
+  }
+
+  std::optional<RegistryValue> QueryValue(const Bytes& name) override {
+    const auto key = content_->keys.find(path_);
+    if (key == content_->keys.end())
+      return std::nullopt;
+    const auto value = key->second.find(Upper(name));
+    if (value == key->second.end())
+      return std::nullopt;
+    return value->second;
+  }
+
+ private:
+  std::shared_ptr<const RegistryContent> content_;
+  Bytes path_;
+  bool writable_;
+};
+
+}  // namespace
+
+bool RegistryContent::KeyExists(const Bytes& path) const {
+  for (const auto& [key, values] : keys) {
+    if (key.compare(0, path.size(), path) == 0 &&
+        (key.size() == path.size() || key[path.size()] == '\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<RegistryContent> ParseRegistryText(const Bytes& text) {
+  RegistryContent content;
+  bool headerSeen = false;
+  const Bytes* section = nullptr;
+  for (const Bytes& line : LogicalLines(text)) {
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty() || trimmed.front() == ';')
+      continue;
+    if (!headerSeen) {
+      if (trimmed != "REGEDIT4")
+        return std::nullopt;
+      headerSeen = true;
+      continue;
+    }
+    if (trimmed.front() == '[') {
+      if (trimmed.back() != ']' || trimmed.size() < 3 || trimmed[1] == '-')
+        return std::nullopt;
+      const auto [key, added] =
+          content.keys.try_emplace(Upper(trimmed.substr(1, trimmed.size() - 2)));
+      section = &key->first;
+      continue;
+    }
+    if (section == nullptr)
+      return std::nullopt;
+    std::string_view rest = trimmed;
+    Bytes name;
+    if (rest.front() == '@') {
+      rest.remove_prefix(1);
+    } else {
+      std::optional<Bytes> quoted = TakeQuoted(rest);
+      if (!quoted)
+        return std::nullopt;
+      name = std::move(*quoted);
+    }
+    rest = TrimBlanks(rest);
+    if (rest.empty() || rest.front() != '=')
+      return std::nullopt;
+    bool deleted = false;
+    std::optional<RegistryValue> value = ParseData(rest.substr(1), &deleted);
+    if (!value)
+      return std::nullopt;
+    auto& values = content.keys[*section];
+    if (deleted) {
+      values.erase(Upper(name));
+    } else {
+      values[Upper(name)] = std::move(*value);
+    }
+  }
+  if (!headerSeen)
+    return std::nullopt;
+  return content;
+}
+
+Bytes RegistryFilePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  Bytes folder;
+  if (config != nullptr && *config != '\0') {
+    folder = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+      return {};
+    folder = Bytes(home) + "/.config";
+  }
+  return folder + "/selvane-import/registry.reg";
+}
+
+std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath,
+                                                        const Bytes& keyPath) {
+  if (filePath.empty())
+    return nullptr;
+  Bytes text;
+  const ReadResult read = ReadWholeFile(filePath, &text);
+  if (read == ReadResult::kFailed)
+    return nullptr;
+  if (read == ReadResult::kAbsent)
+    text.clear();
+
+  std::optional<RegistryContent> content = read == ReadResult::kAbsent
+                                               ? std::optional<RegistryContent>(RegistryContent{})
+                                               : ParseRegistryText(text);
+  if (!content)
+    return nullptr;
+
+  const Bytes fullPath = Bytes(kCurrentUser) + "\\" + keyPath;
+  const Bytes upperPath = Upper(fullPath);
+  if (!content->KeyExists(upperPath)) {
+    const Bytes newline = text.find("\r\n") != Bytes::npos ? "\r\n" : "\n";
+    if (read == ReadResult::kAbsent) {
+      const std::size_t slash = filePath.rfind('/');
+      if (slash != Bytes::npos && slash > 0 && !MakeFolders(filePath.substr(0, slash))) {
+        return nullptr;
+      }
+      text = "REGEDIT4" + newline;
+    }
+    if (!text.empty() && text.back() != '\n')
+      text += newline;
+    text += newline + "[" + fullPath + "]" + newline;
+    if (!ReplaceFileText(filePath, text))
+      return nullptr;
+    content->keys[upperPath];
+  }
+  const bool writable = ::access(filePath.c_str(), W_OK) == 0;
+  return std::make_unique<FileRegistryKey>(
+      std::make_shared<const RegistryContent>(std::move(*content)), upperPath, writable);
+}
+
+}  // namespace selvane::platform

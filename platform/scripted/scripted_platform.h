@@ -1,0 +1,122 @@
+// A platform for tests: dialogs and message boxes answer from queues and record what they
+// showed, the registry lives in memory, the clock stands still, and the files are the system's
+// own, except that any single file call can be made to fail with a chosen error code.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace selvane::platform {
+
+enum class FileCall {
+  kOpenForReading,
+  kRead,
+  kCloseInput,
+  kCreateBeside,
+  kWrite,
+  kFlush,
+  kCloseOutput,
+  kRemoveFile,
+  kRenameFile,
+  kReplaceKeepingBackup,
+};
+
+class ScriptedPlatform final : public Platform {
+ public:
+  ScriptedPlatform();
+  ~ScriptedPlatform() override;
+
+  // ---- The script
+
+  CommandLine commandLine = std::vector<Bytes>{};
+  Bytes executablePath = "/usr/bin/selvane-import";
+  LocalTime now{2026, 3, 7, 9, 5};
+  std::vector<ByteRange> leadByteRanges;
+
+  // A dialog's answer: the path it returns, or nothing for cancel.
+  void QueueOpenDialog(std::optional<Bytes> answer) { openAnswers_.push_back(std::move(answer)); }
+  void QueueSaveDialog(std::optional<Bytes> answer) { saveAnswers_.push_back(std::move(answer)); }
+  // A box with only OK answers OK by itself; any other box takes the next queued answer.
+  void QueueAnswer(BoxAnswer answer) { boxAnswers_.push_back(answer); }
+
+  // The `nth` call of that kind (counted from 1) fails with `code`; for kReplaceKeepingBackup
+  // `step` is the step that fails.
+  void FailCall(FileCall call, int code, int nth = 1, ReplaceStep step = ReplaceStep::kKeepBackup);
+  // The `nth` write stores one byte less than it was given and reports that, without an error.
+  void ShortenWrite(int nth = 1);
+
+  // The registry of the current user: key path ("Software\...", letter case as written) to its
+  // values by name.
+  std::map<Bytes, std::map<Bytes, RegistryValue>> registry;
+  bool registryCreateFails = false;
+  // Keys that can be opened for reading only.
+  std::vector<Bytes> readOnlyKeys;
+
+  // ---- What happened
+
+  struct DialogShown {
+    bool open = false;
+    FileDialogSpec spec;
+    Bytes fileNameBefore;
+  };
+  std::vector<DialogShown> dialogs;
+  std::vector<MessageBoxSpec> boxes;
+  std::optional<MainWindowSpec> window;
+  bool closedByProgram = false;  // the program closed its window
+  bool cameOnScreen = false;     // the window stayed until the user closed it
+  int openKeys = 0;              // registry keys open right now
+  int openFiles = 0;             // files open right now
+  // Calls that the script did not expect (a dialog or a question without a queued answer).
+  std::vector<std::string> unexpected;
+
+  // ---- Platform
+
+  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                            std::unique_ptr<InputFile>* file) override;
+  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                          Bytes* path) override;
+  bool FileExists(const Bytes& path) override;
+  FileStatus RemoveFile(const Bytes& path) override;
+  FileStatus RenameFile(const Bytes& from, const Bytes& to) override;
+  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                  const Bytes& backup, ReplaceStep* failed) override;
+  Bytes FolderSeparators() override;
+  bool SameFileName(const Bytes& a, const Bytes& b) override;
+
+  void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override;
+  void CloseMainWindow() override;
+  bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) override;
+  bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) override;
+  BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) override;
+  std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override;
+  CommandLine ProcessCommandLine() override { return commandLine; }
+  Bytes ExecutablePath() override { return executablePath; }
+  LocalTime Now() override { return now; }
+  std::vector<ByteRange> LeadByteRanges() override { return leadByteRanges; }
+
+  // The fault planned for this call, if any; counts the call. Used by the file wrappers.
+  struct Fault {
+    int code = 0;
+    bool shortWrite = false;
+    ReplaceStep step = ReplaceStep::kKeepBackup;
+  };
+  std::optional<Fault> NextCall(FileCall call);
+
+ private:
+  bool RunDialog(bool open, const FileDialogSpec& spec, Bytes* fileName);
+
+  FileSystem& files_;
+  std::deque<std::optional<Bytes>> openAnswers_;
+  std::deque<std::optional<Bytes>> saveAnswers_;
+  std::deque<BoxAnswer> boxAnswers_;
+  std::map<FileCall, int> callCounts_;
+  std::multimap<std::pair<FileCall, int>, Fault> faults_;
+};
+
+}  // namespace selvane::platform

@@ -1,0 +1,26 @@
+// The source readers. Each turns the file at SourcePath into entry lines of the address book in
+// ImportList, and reports failure only by raising an error.
+#pragma once
+
+#include "platform/platform.h"
+#include "text/string_list.h"
+#include "text/text.h"
+
+namespace selvane {
+
+// The bytes between the address and the notes of an entry line: tab, "0", five tabs.
+inline constexpr char kNotesBreak[] = "\t0\t\t\t\t\t";
+
+// What a reader works with: the file to import and the list it fills (created by the run,
+// empty), and the system for files and questions.
+struct ReaderRun {
+  platform::Platform& system;
+  const Text& SourcePath;
+  TStringList& ImportList;
+};
+
+// ".csv": loads the file into ImportList and turns each line "name,address[,...,notes]" into an
+// entry line in place; every other line is removed.
+void ImportCsv(const ReaderRun& run);
+
+}  // namespace selvane

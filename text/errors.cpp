@@ -1,0 +1,45 @@
+#include "text/errors.h"
+
+#include <string>
+
+#include "text/messages.h"
+
+namespace selvane {
+
+platform::ScreenText FormatWithPath(const char* format, const Text& path) {
+  const std::string_view whole(format);
+  const std::size_t at = whole.find("%s");
+  platform::ScreenText text(Text(whole.substr(0, at)));
+  if (at == std::string_view::npos)
+    return text;
+  text.AppendVerbatim(path);
+  text.Append(Text(whole.substr(at + 2)));
+  return text;
+}
+
+Error InOutError(const platform::FileStatus& status) {
+  switch (status.code()) {
+    case 2:
+      return Error(messages::kFileNotFound);
+    case 3:
+      return Error(messages::kInvalidFileName);
+    case 4:
+      return Error(messages::kTooManyOpenFiles);
+    case 5:
+      return Error(messages::kFileAccessDenied);
+    case 100:
+      return Error(messages::kReadBeyondEnd);
+    case 101:
+      return Error(messages::kDiskFull);
+    case 106:
+      return Error(messages::kInvalidNumericInput);
+    default:
+      break;
+  }
+  Text message(messages::kInOutError);
+  const int number = status.code() != 0 ? status.code() : status.systemCode();
+  message.replace(message.find("%d"), 2, std::to_string(number));
+  return Error(message);
+}
+
+}  // namespace selvane

@@ -1,0 +1,32 @@
+// Errors are raised, never returned; they carry the message the user sees.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace selvane {
+
+class Error : public std::exception {
+ public:
+  explicit Error(platform::ScreenText message)
+      : message_(std::move(message)), flat_(message_.Flat()) {}
+
+  const platform::ScreenText& message() const { return message_; }
+  const char* what() const noexcept override { return flat_.c_str(); }
+
+ private:
+  platform::ScreenText message_;
+  std::string flat_;
+};
+
+// The message with its "%s" replaced by bytes shown as they stand (a path, a name).
+platform::ScreenText FormatWithPath(const char* format, const Text& path);
+
+// The error a failed read of a file raises: the message of its Windows error code, or "I/O
+// error (n)" with the system's own number.
+Error InOutError(const platform::FileStatus& status);
+
+}  // namespace selvane

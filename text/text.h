@@ -1,0 +1,65 @@
+// Byte texts and the helpers that work on them.
+//
+// A text is a byte string in the system's ANSI code page; every byte value, NUL included, may
+// stand in it. Positions are 1-based, and a search gives 0 when it finds nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace selvane {
+
+using Text = std::string;
+using Pos = std::ptrdiff_t;
+
+// The byte values that open a double-byte character, fixed once at start-up.
+class LeadByteSet {
+ public:
+  LeadByteSet() { lead_.fill(false); }
+  explicit LeadByteSet(const std::vector<platform::ByteRange>& ranges);
+  bool Contains(unsigned char byte) const { return lead_[byte]; }
+  bool empty() const;
+
+ private:
+  std::array<bool, 256> lead_;
+};
+
+const LeadByteSet& LeadBytes();
+void SetLeadBytes(const LeadByteSet& leadBytes);
+
+// Code page 932: 0x81-0x9F and 0xE0-0xFC.
+LeadByteSet CodePage932LeadBytes();
+
+// Position of the leftmost occurrence of needle in text, bytes compared exactly; 0 when needle
+// does not occur, when either is empty, or when needle is longer.
+Pos FirstPos(std::string_view needle, std::string_view text);
+
+// Position of the last byte of text that belongs to the set, is not NUL and is not the second
+// byte of a double-byte character; 0 when there is none.
+Pos LastCharPos(std::string_view set, std::string_view text);
+
+// Removes count bytes from index on; nothing when index or count is out of range.
+void DeleteRange(Text& text, Pos index, Pos count);
+
+// Puts piece in so that its first byte stands at index (clamped to 1 .. length + 1).
+void InsertAt(std::string_view piece, Text& text, Pos index);
+
+// Overwrites the byte at a position inside the text.
+void ReplaceByte(Text& text, Pos index, char byte);
+
+// The count bytes from index on (an index below 1 counts as 1 without reducing count).
+Text CopyRange(std::string_view text, Pos index, Pos count);
+
+// Removes leading and trailing bytes of value 0x20 or lower.
+Text TrimSpaces(std::string_view text);
+
+Text UpperAscii(std::string_view text);
+
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+}  // namespace selvane
