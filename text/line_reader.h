@@ -1,0 +1,45 @@
+// Sequential reading of the lines of a text file, for the readers that go through a source line by
+// line.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace selvane {
+
+// A line ends at a CR, which takes one LF right after it along; a LF elsewhere is an ordinary
+// byte of the line. A byte 0x1A ends the input for good: it is never consumed. Every failure
+// raises InOutError. The destructor closes a file that is still open and ignores any error,
+// so that an error on the way through the lines never leaves the file open.
+class LineReader {
+ public:
+  explicit LineReader(platform::FileSystem& files);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Opens the existing file; other processes may read it meanwhile, but not write it.
+  void Open(const Text& path);
+  // True when no byte is left or the next byte is 0x1A.
+  bool AtEnd();
+  // The bytes up to the next CR, 0x1A or the end of the file, without any line end.
+  Text ReadLine();
+  void Close();
+
+ private:
+  // Makes sure a byte is buffered unless the file is exhausted; false when none is left.
+  bool Fill();
+
+  platform::FileSystem& files_;
+  std::unique_ptr<platform::InputFile> file_;
+  std::vector<char> buffer_;
+  std::size_t next_ = 0;  // the buffered bytes not taken yet are [next_, end_)
+  std::size_t end_ = 0;
+  bool exhausted_ = false;
+};
+
+}  // namespace selvane

@@ -1,0 +1,158 @@
+#include "text/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/scripted/scripted_platform.h"
+#include "text/errors.h"
+#include "text/messages.h"
+#include "text/string_list.h"
+#include "text/test_support.h"
+
+namespace selvane {
+namespace {
+
+using namespace std::literals;
+
+using platform::FileCall;
+using testing::Escaped;
+using testing::TempFolder;
+using testing::WriteFile;
+
+const Text kEof = "\x1A";
+
+// Every line of the file, read the way the readers do.
+std::vector<Text> ReadAll(platform::FileSystem& files, const Text& path) {
+  LineReader reader(files);
+  reader.Open(path);
+  std::vector<Text> lines;
+  while (!reader.AtEnd())
+    lines.push_back(reader.ReadLine());
+  reader.Close();
+  return lines;
+}
+
+std::vector<Text> LinesOf(const Text& bytes) {
+  TempFolder folder;
+  WriteFile(folder / "in.txt", bytes);
+  platform::ScriptedPlatform system;
+  return ReadAll(system, folder / "in.txt");
+}
+
+TEST(LineReaderTest, LinesEndAtCrOnly) {
+  struct Case {
+    Text bytes;
+    std::vector<Text> lines;
+  } const cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"\r\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"a\r\n\nb", {"a", "\nb"}},  // one LF only goes with the CR
+      {"a\nb\n", {"a\nb\n"}},      // LF alone is no line end
+      {"a\n\rb", {"a\n", "b"}},
+      {"a\0b\r\n"s, {"a\0b"s}},
+      {"a" + kEof + "b\r\nc", {"a"}},  // 0x1A ends the input for good
+      {"a\r\n" + kEof + "\r\nb", {"a"}},
+      {"a\r" + kEof + "\n", {"a"}},
+      {kEof + "a", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinesOf(c.bytes), c.lines) << Escaped(c.bytes);
+}
+
+TEST(LineReaderTest, LinesCrossTheBufferAndHaveNoLengthLimit) {
+  // The line end falls on either side of the 64 KiB buffer's boundary, and in the last case the
+  // CR ends one buffer while its LF begins the next.
+  for (const std::size_t length : {65534u, 65535u, 65536u, 65537u, 300000u}) {
+    const Text longLine(length, 'x');
+    EXPECT_EQ(LinesOf(longLine + "\r\nb\r\n"), (std::vector<Text>{longLine, "b"})) << length;
+    EXPECT_EQ(LinesOf(longLine + kEof + "b"), std::vector<Text>{longLine}) << length;
+  }
+}
+
+TEST(LineReaderTest, UsesTheWholeOfALongPath) {
+  TempFolder folder;
+  const Text deep = folder / Text(150, 'd');
+  std::filesystem::create_directory(deep);
+  const Text path = deep + "/" + Text(150, 'f') + ".txt";
+  ASSERT_GT(path.size(), 300u);
+  WriteFile(path, "a\r\nb");
+  platform::ScriptedPlatform system;
+  EXPECT_EQ(ReadAll(system, path), (std::vector<Text>{"a", "b"}));
+}
+
+TEST(LineReaderTest, OthersMayReadTheOpenFileButNotHoldItAlone) {
+  TempFolder folder;
+  const Text path = folder / "in.txt";
+  WriteFile(path, "a\r\n");
+  platform::ScriptedPlatform system;
+  LineReader reader(system);
+  reader.Open(path);
+  EXPECT_EQ(ReadAll(system, path), std::vector<Text>{"a"});
+  TStringList unshared;
+  EXPECT_THROW(unshared.LoadFromFile(system, path), Error);
+  reader.Close();
+  unshared.LoadFromFile(system, path);
+  EXPECT_EQ(unshared.Count(), 1u);
+}
+
+Text MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return error.message().Flat();
+  }
+  return "(no error)";
+}
+
+TEST(LineReaderTest, OpenFailuresNameTheCause) {
+  TempFolder folder;
+  WriteFile(folder / "file", "");
+  struct Case {
+    Text path;
+    Text message;
+  } const cases[] = {
+      {folder / "absent.txt", messages::kFileNotFound},
+      {folder / "absent/in.txt", messages::kInvalidFileName},
+      {folder / "file/in.txt", messages::kInvalidFileName},
+      {folder.path(), messages::kFileAccessDenied},
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedPlatform system;
+    LineReader reader(system);
+    EXPECT_EQ(MessageOf([&] { reader.Open(c.path); }), c.message) << c.path;
+  }
+}
+
+TEST(LineReaderTest, FailuresRaiseTheirCodeAndLeaveNoFileOpen) {
+  TempFolder folder;
+  const Text path = folder / "in.txt";
+  WriteFile(path, "a\r\nb\r\n");
+  struct Case {
+    FileCall call;
+    int code;
+    Text message;
+  } const cases[] = {
+      {FileCall::kOpenForReading, platform::errors::kSharingViolation, "I/O \xB4\xD7\xB0 (32)"},
+      {FileCall::kOpenForReading, platform::errors::kTooManyOpenFiles, messages::kTooManyOpenFiles},
+      {FileCall::kRead, platform::errors::kAccessDenied, messages::kFileAccessDenied},
+      {FileCall::kRead, 23, "I/O \xB4\xD7\xB0 (23)"},
+      {FileCall::kCloseInput, platform::errors::kDiskFull, messages::kDiskFull},
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedPlatform system;
+    system.FailCall(c.call, c.code);
+    EXPECT_EQ(MessageOf([&] { ReadAll(system, path); }), c.message) << c.code;
+    EXPECT_EQ(system.openFiles, 0) << c.code;
+  }
+}
+
+}  // namespace
+}  // namespace selvane
