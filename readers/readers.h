@@ -23,4 +23,8 @@ struct ReaderRun {
 // entry line in place; every other line is removed.
 void ImportCsv(const ReaderRun& run);
 
+// ".ldif": each line that begins with "dn: " gives an entry line, the text between "cn=" and
+// ",mail=" as the name, the rest of the line as the address.
+void ImportLdif(const ReaderRun& run);
+
 }  // namespace selvane

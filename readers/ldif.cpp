@@ -1,0 +1,27 @@
+#include <utility>
+
+#include "readers/readers.h"
+#include "text/line_reader.h"
+
+namespace selvane {
+
+// Only the dn line of an entry is read: "dn: cn=Name,mail=address". The markers are matched with
+// letter case counting, and a dn line that lacks one is still taken, cut at whatever it holds.
+void ImportLdif(const ReaderRun& run) {
+  LineReader source(run.system);
+  source.Open(run.SourcePath);
+  while (!source.AtEnd()) {
+    Text line = source.ReadLine();
+    if (!line.starts_with("dn: "))
+      continue;
+    // Without "cn=" this takes the "dn" alone, and the line keeps its ": ".
+    DeleteRange(line, 1, FirstPos("cn=", line) + 2);
+    const Pos mail = FirstPos(",mail=", line);
+    DeleteRange(line, mail, 6);
+    InsertAt(": ", line, mail);
+    run.ImportList.Add(std::move(line));
+  }
+  source.Close();
+}
+
+}  // namespace selvane
