@@ -27,4 +27,9 @@ void ImportCsv(const ReaderRun& run);
 // ",mail=" as the name, the rest of the line as the address.
 void ImportLdif(const ReaderRun& run);
 
+// ".txt": a printed listing. Each line holding an at sign, directly below a label line
+// "電子メール アドレス :" (or its half-width form) or below another such line, gives an entry
+// line; the name is the line above the label.
+void ImportTextListing(const ReaderRun& run);
+
 }  // namespace selvane

@@ -1,0 +1,51 @@
+#include <utility>
+
+#include "readers/readers.h"
+#include "text/line_reader.h"
+#include "text/messages.h"
+
+namespace selvane {
+namespace {
+
+// The labels are code page 932 bytes in the listing whatever the system's code page is.
+bool IsLabelLine(const Text& line) {
+  return line == messages::kLabelFullWidth || line == messages::kLabelHalfWidth;
+}
+
+bool IsAddressLine(const Text& line) {
+  return LastCharPos("@", line) > 0;
+}
+
+}  // namespace
+
+// The listing is read through a window of three lines: the name, the line that may be a label,
+// and the line just read. The addresses must follow the label without a gap; the first line
+// without an at sign ends them.
+void ImportTextListing(const ReaderRun& run) {
+  LineReader source(run.system);
+  source.Open(run.SourcePath);
+
+  Text nameLine;
+  Text labelCandidate;
+  if (!source.AtEnd())
+    nameLine = source.ReadLine();
+  if (!source.AtEnd())
+    labelCandidate = source.ReadLine();
+  while (!source.AtEnd()) {
+    Text current = source.ReadLine();
+    if (IsLabelLine(labelCandidate)) {
+      while (IsAddressLine(current)) {
+        run.ImportList.Add(nameLine + ": " + TrimSpaces(current));
+        if (source.AtEnd())
+          break;
+        current = source.ReadLine();
+      }
+    }
+    // After a block the window moves on by one line only, so the label becomes the name line.
+    nameLine = std::move(labelCandidate);
+    labelCandidate = std::move(current);
+  }
+  source.Close();
+}
+
+}  // namespace selvane
