@@ -32,4 +32,8 @@ void ImportLdif(const ReaderRun& run);
 // line; the name is the line above the label.
 void ImportTextListing(const ReaderRun& run);
 
+// ".vcf": each EMAIL line of a card gives an entry line with the card's FN as the name and its
+// NOTE, when one came before, as the notes.
+void ImportVCard(const ReaderRun& run);
+
 }  // namespace selvane
