@@ -34,7 +34,8 @@ struct ReaderEntry {
 
 // Compared in this order, ignoring letter case.
 constexpr ReaderEntry kReaders[] = {
-    {".csv", ImportCsv},
+    {".csv", ImportCsv},   {".ldif", ImportLdif}, {".txt", ImportTextListing},
+    {".vcf", ImportVCard}, {".adr", ImportAdr},
 };
 
 // Frees a list of the form when the scope ends, on every path.

@@ -36,4 +36,8 @@ void ImportTextListing(const ReaderRun& run);
 // NOTE, when one came before, as the notes.
 void ImportVCard(const ReaderRun& run);
 
+// ".adr": asks whether the nickname goes into the name, then turns each line of tab-separated
+// fields "address, name, notes 1, nickname, notes 2, notes 3" into an entry line.
+void ImportAdr(const ReaderRun& run);
+
 }  // namespace selvane
