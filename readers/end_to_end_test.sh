@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Runs the built program on sources of each line-based format (.ldif, .txt, .vcf, .adr) as a user
+# would, and checks the address book it writes byte for byte, the nickname question of .adr
+# files, and what a source that cannot be opened leaves behind.
+#   end_to_end_test.sh path/to/selvane-import
+set -u
+program=$(realpath "$1")
+failures=0
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs the program in $work/run with a fresh home; the answers come from $input.
+#   run [arguments...]   sets $status, $out, $err
+input=""
+run() {
+  (cd "$work/run" && printf '%s' "$input" |
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=ja_JP.UTF-8 \
+      "$program" "$@" >"$work/out" 2>"$work/err")
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+  input=""
+}
+
+fresh() {
+  rm -rf "$work/run" "$work/home" "$work/config"
+  mkdir -p "$work/run" "$work/home"
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"; }
+
+# The file holds exactly the bytes (printf format).
+expect_bytes() {
+  local file=$1 format=$2 what=$3
+  if ! cmp -s "$file" <(printf "$format"); then
+    fail "$what: $file holds $(od -An -c "$file" 2>/dev/null | tr -s ' ' | head -c 400)"
+  fi
+}
+
+# The book is the dated group header (local time, so only its form is checked), then exactly the
+# bytes (printf format).
+expect_grouped_book() {
+  local file=$1 format=$2 what=$3
+  head -c 26 "$file" | grep -Eq '^GROUP Import[0-9]{12}'$'\r$' || fail "$what: no group header"
+  if ! cmp -s <(tail -c +27 "$file") <(printf "$format"); then
+    fail "$what: after the header $file holds $(tail -c +27 "$file" | od -An -c | tr -s ' ' |
+      head -c 400)"
+  fi
+}
+
+expect_contains() {
+  case "$1" in *"$2"*) ;; *) fail "$3: expected to find '$2' in: $1" ;; esac
+}
+
+# The run folder holds exactly these names.
+expect_files() {
+  local found
+  found=$(ls -A "$work/run" | sort | tr '\n' ' ')
+  [ "$found" = "$1" ] || fail "$2: files left: $found"
+}
+
+notes='\t0\t\t\t\t\t'
+nl='\\n'  # the two characters backslash and n of the notes
+label_full='\x93\x64\x8E\x71\x83\x81\x81\x5B\x83\x8B\x20\x83\x41\x83\x68\x83\x8C\x83\x58\x20\x3A'
+label_half='\x93\x64\x8E\x71\xD2\xB0\xD9\x20\xB1\xC4\xDE\xDA\xBD\x20\x3A'
+question="情報"$'\n'"ニックネームを名前欄に付加しますか?"
+
+# ---- each format
+
+fresh
+printf 'version: 1\r\ndn: cn=Name A,mail=a@x\r\ncn: Name A\r\nmail: a@x\r\n\r\n' >"$work/run/in.ldif"
+printf 'dn: cn=Name B,o=Org,mail=b@y\r\nmail: b@y\r\n' >>"$work/run/in.ldif"
+run in.ldif book
+expect_status 0 ".ldif"
+expect_grouped_book "$work/run/book" 'Name A: a@x\r\nName B,o=Org: b@y\r\nEND GROUP\r\n' ".ldif"
+expect_contains "$out" "アドレス帳の変換を完了しました．" ".ldif"
+[ -z "$err" ] || fail ".ldif: unexpected error output: $err"
+
+fresh
+printf "Name A\r\n${label_full}\r\n  a@x\t\r\nb@y\r\n\r\nName B\r\n${label_half}\r\nc@z\r\nPhone 1\r\n" \
+  >"$work/run/in.txt"
+run in.txt book
+expect_status 0 ".txt"
+expect_grouped_book "$work/run/book" 'Name A: a@x\r\nName A: b@y\r\nName B: c@z\r\nEND GROUP\r\n' ".txt"
+
+fresh
+printf 'BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Taro\r\nNOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0Atwo\r\n' \
+  >"$work/run/in.vcf"
+printf 'EMAIL;INTERNET:a@x\r\nEND:VCARD\r\nbegin:vcard\r\nemail:b@y\r\nend:vcard\r\n' \
+  >>"$work/run/in.vcf"
+run in.vcf book
+expect_status 0 ".vcf"
+expect_grouped_book "$work/run/book" "Taro: a@x${notes}one${nl}two\r\nNoName: b@y\r\nEND GROUP\r\n" \
+  ".vcf"
+
+# One entry is not grouped, and the previous book follows it.
+printf 'old\r\n' >"$work/run/book1"
+printf 'BEGIN:VCARD\r\nFN:Hanako\r\nEMAIL:h@x\r\nEND:VCARD\r\n' >"$work/run/one.Vcf"
+run one.Vcf book1
+expect_status 0 ".Vcf"
+expect_bytes "$work/run/book1" 'Hanako: h@x\r\nold\r\n' ".Vcf"
+expect_bytes "$work/run/book1.bak" 'old\r\n' ".Vcf"
+
+# Letter case of the extension does not count: each upper-case source gives what its lower-case
+# copy gave.
+fresh
+printf 'dn: cn=A,mail=a@x\r\n' >"$work/run/in.ldif"
+printf "A\r\n${label_full}\r\na@x\r\n" >"$work/run/in.txt"
+printf 'BEGIN:VCARD\r\nEMAIL:a@x\r\nEND:VCARD\r\n' >"$work/run/in.vcf"
+printf 'a@x\tA\r\n' >"$work/run/in.adr"
+for extension in ldif txt vcf adr; do
+  upper=IN.$(echo "$extension" | tr 'a-z' 'A-Z')
+  cp "$work/run/in.$extension" "$work/run/$upper"
+  run "in.$extension" "book-$extension"
+  run "$upper" "book-$upper"
+  expect_status 0 "$upper"
+  [ -s "$work/run/book-$upper" ] && cmp -s "$work/run/book-$extension" "$work/run/book-$upper" ||
+    fail "$upper: not read as in.$extension"
+done
+
+# ---- the nickname question of .adr files
+
+fresh
+printf 'a@x\tName A\tx3\tNick\tx5\tx6\tx7\r\nHeading\r\nb@y\tName B\r\n' >"$work/run/in.adr"
+for answer in y n none; do
+  case $answer in
+    y) input=$'y\n' ;;
+    n) input=$'n\n' ;;
+    none) input="" ;;  # the end of input closes the box
+  esac
+  run in.adr "book-$answer"
+  expect_status 0 ".adr answered $answer"
+  expect_contains "$out" "$question" ".adr answered $answer"
+done
+expect_grouped_book "$work/run/book-y" \
+  "Name A (Nick): a@x${notes}x3${nl}x5${nl}x6\r\nName B (): b@y${notes}${nl}${nl}\r\nEND GROUP\r\n" \
+  ".adr answered yes"
+for answer in n none; do
+  expect_grouped_book "$work/run/book-$answer" \
+    "Name A: a@x${notes}x3${nl}x5${nl}x6\r\nName B: b@y${notes}${nl}${nl}\r\nEND GROUP\r\n" \
+    ".adr answered $answer"
+done
+
+# ---- a source that cannot be opened
+
+# Another process holds the source without sharing it: the sharing violation, code 32.
+if command -v flock >/dev/null; then
+  for source in in.ldif in.adr; do
+    fresh
+    printf 'dn: cn=A,mail=a@x\r\n' >"$work/run/$source"
+    printf 'old\r\n' >"$work/run/book"
+    # This shell holds the lock itself; the program does not inherit the descriptor.
+    exec 9<"$work/run/$source"
+    flock -x 9
+    input=$'y\n'
+    run "$source" book 9<&-
+    exec 9<&-
+    expect_status 1 "$source held open"
+    # No period follows a message that ends in ")".
+    [[ "$err" == *"Selvane-import"$'\n'"I/O ｴﾗｰ (32)" ]] ||
+      fail "$source held open: the error box shows: $err"
+    expect_bytes "$work/run/book" 'old\r\n' "$source held open"
+    expect_files "book $source " "$source held open"
+  done
+  [[ "$out" == *"$question"* ]] || fail "in.adr held open: the question comes before the file is read"
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  fresh
+  printf 'BEGIN:VCARD\r\nEMAIL:a@x\r\nEND:VCARD\r\n' >"$work/run/in.vcf"
+  chmod 000 "$work/run/in.vcf"
+  run in.vcf book
+  chmod 644 "$work/run/in.vcf"
+  expect_status 1 "unreadable source"
+  expect_contains "$err" "Selvane-import"$'\n'"ﾌｧｲﾙへのｱｸｾｽが拒否されました." "unreadable source"
+  expect_files "in.vcf " "unreadable source"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures end-to-end check(s) failed" >&2
+  exit 1
+fi
+echo "All end-to-end checks passed."
