@@ -1,0 +1,30 @@
+# The Windows platform and program, built with mingw-w64 (cmake/mingw-w64-x86_64.cmake).
+enable_language(RC)
+
+add_library(selvane_platform STATIC
+  platform/win32/win32_files.cpp
+  platform/win32/win32_registry.cpp
+  platform/win32/win32_layout.cpp
+  platform/win32/win32_message_box.cpp
+  platform/win32/win32_file_dialogs.cpp
+  platform/win32/win32_main_window.cpp
+  platform/win32/win32_platform.cpp
+)
+target_include_directories(selvane_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The ANSI functions throughout: no UNICODE. Windows 7 is the oldest system served.
+target_compile_definitions(selvane_platform PRIVATE
+  WIN32_LEAN_AND_MEAN NOMINMAX STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_link_libraries(selvane_platform PUBLIC comdlg32 user32 gdi32 advapi32 kernel32)
+selvane_warnings(selvane_platform)
+
+# Version information and the manifest (visual styles, DPI awareness, long paths).
+configure_file(platform/win32/version.h.in ${CMAKE_CURRENT_BINARY_DIR}/selvane_version.h @ONLY)
+add_library(selvane_resources OBJECT platform/win32/selvane-import.rc)
+target_include_directories(selvane_resources PRIVATE
+  ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32)
+set_source_files_properties(platform/win32/selvane-import.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/selvane-import.manifest)
+
+add_executable(selvane-import WIN32 app/entry_win32.cpp $<TARGET_OBJECTS:selvane_resources>)
+target_link_libraries(selvane-import PRIVATE selvane_core selvane_platform)
+selvane_warnings(selvane-import)

@@ -1,0 +1,322 @@
+// The file functions on Windows. Error codes are the system's own (GetLastError), which are the
+// codes the tool's messages name.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace selvane::platform {
+namespace {
+
+// The largest piece that one ReadFile or WriteFile call takes.
+constexpr std::size_t kMaxTransfer = 1u << 30;
+
+FileStatus LastError() {
+  const DWORD error = GetLastError();
+  // A failed call always sets an error; should one not, it must still count as a failure.
+  return FileStatus::Code(error != ERROR_SUCCESS ? static_cast<int>(error) : ERROR_GEN_FAILURE);
+}
+
+// Closes a file handle when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (valid())
+      CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  FileStatus Close() {
+    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+    return CloseHandle(handle) ? FileStatus::Ok() : LastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class Win32InputFile final : public InputFile {
+ public:
+  explicit Win32InputFile(HANDLE handle) : file_(handle) {}
+
+  FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    DWORD got = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min(capacity, kMaxTransfer));
+    if (!ReadFile(file_.get(), buffer, wanted, &got, nullptr)) {
+      *count = 0;
+      return LastError();
+    }
+    *count = got;
+    return FileStatus::Ok();
+  }
+
+  FileStatus Close() override { return file_.Close(); }
+
+ private:
+  FileHandle file_;
+};
+
+class Win32OutputFile final : public OutputFile {
+ public:
+  explicit Win32OutputFile(HANDLE handle) : file_(handle) {}
+
+  FileStatus Write(const char* data, std::size_t size, std::size_t* written) override {
+    *written = 0;
+    while (*written < size) {
+      const DWORD piece = static_cast<DWORD>(std::min(size - *written, kMaxTransfer));
+      DWORD put = 0;
+      if (!WriteFile(file_.get(), data + *written, piece, &put, nullptr))
+        return LastError();
+      if (put == 0)
+        break;  // nothing more fits: the caller sees the short count
+      *written += put;
+    }
+    return FileStatus::Ok();
+  }
+
+  FileStatus Flush() override {
+    return FlushFileBuffers(file_.get()) ? FileStatus::Ok() : LastError();
+  }
+
+  FileStatus Close() override { return file_.Close(); }
+
+ private:
+  FileHandle file_;
+};
+
+// The text in UTF-16, converted from the ANSI code page as the system's ANSI functions do.
+std::wstring Wide(const Bytes& text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    return {};
+  }
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  if (length <= 0)
+    return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// A path as the system's file functions take it. The ANSI functions refuse a path of MAX_PATH
+// characters or more; such a path goes, after the same conversion from the ANSI code page that
+// the ANSI functions make, to the wide function in its extended form "\\?\C:\...", which has no
+// such limit. Every other path goes to the ANSI function as it stands, with the usual meaning of
+// "/", "." and trailing blanks that the extended form would not give it.
+class SystemPath {
+ public:
+  explicit SystemPath(const Bytes& path) : ansi_(path) {
+    const std::wstring wide = Wide(path);
+    if (wide.size() < MAX_PATH && !Relative(wide))
+      return;
+    const std::wstring full = FullPath(wide);
+    if (full.size() < MAX_PATH)
+      return;
+    if (full.rfind(LR"(\\?\)", 0) == 0) {
+      extended_ = full;
+    } else if (full.rfind(LR"(\\)", 0) == 0) {
+      extended_ = LR"(\\?\UNC\)" + full.substr(2);
+    } else {
+      extended_ = LR"(\\?\)" + full;
+    }
+  }
+
+  bool extended() const { return !extended_.empty(); }
+  const char* ansi() const { return ansi_.c_str(); }
+  // The extended form, or the plain wide path where the other path of a call needs the wide
+  // function.
+  std::wstring wide() const { return extended() ? extended_ : Wide(ansi_); }
+
+ private:
+  // Relative to the current folder, which may make the whole path long.
+  static bool Relative(const std::wstring& path) {
+    if (path.size() >= 2 && (path[0] == L'\\' || path[0] == L'/') &&
+        (path[1] == L'\\' || path[1] == L'/')) {
+      return false;
+    }
+    return !(path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'));
+  }
+
+  static std::wstring FullPath(const std::wstring& path) {
+    if (path.empty())
+      return {};
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+      return {};
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+      return {};
+    full.resize(length);
+    return full;
+  }
+
+  Bytes ansi_;
+  std::wstring extended_;
+};
+
+HANDLE OpenFile(const Bytes& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  const SystemPath path(name);
+  if (path.extended()) {
+    return CreateFileW(path.wide().c_str(), access, share, nullptr, disposition, flags, nullptr);
+  }
+  return CreateFileA(path.ansi(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+// The path up to and including its last folder separator; empty when it has none. A second byte
+// of a double-byte character that equals "\" does not separate folders.
+Bytes FolderPart(const Bytes& path) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      end = i + 1;
+    }
+  }
+  return path.substr(0, end);
+}
+
+char HexDigit(unsigned value) {
+  return "0123456789abcdef"[value & 0xF];
+}
+
+Bytes Hex(unsigned long value) {
+  Bytes digits;
+  do {
+    digits.insert(digits.begin(), HexDigit(static_cast<unsigned>(value)));
+    value >>= 4;
+  } while (value != 0);
+  return digits;
+}
+
+// Gives a file a new name, never replacing another, and returns when the change is on the disk.
+bool Move(const Bytes& from, const Bytes& to) {
+  const SystemPath fromPath(from);
+  const SystemPath toPath(to);
+  if (fromPath.extended() || toPath.extended()) {
+    return MoveFileExW(fromPath.wide().c_str(), toPath.wide().c_str(), MOVEFILE_WRITE_THROUGH);
+  }
+  return MoveFileExA(fromPath.ansi(), toPath.ansi(), MOVEFILE_WRITE_THROUGH);
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                            std::unique_ptr<InputFile>* file) override {
+    const DWORD share = sharing == Sharing::kAllowRead ? FILE_SHARE_READ : 0;
+    const HANDLE handle = OpenFile(path, GENERIC_READ, share, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (handle == INVALID_HANDLE_VALUE)
+      return LastError();
+    *file = std::make_unique<Win32InputFile>(handle);
+    return FileStatus::Ok();
+  }
+
+  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                          Bytes* path) override {
+    static std::atomic<unsigned long> counter{0};
+    // A short name, so that the temporary path is hardly longer than the target's.
+    const Bytes stem = FolderPart(target) + "~sel" + Hex(GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const Bytes candidate = stem + Hex(counter++) + ".tmp";
+      const HANDLE handle =
+          OpenFile(candidate, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+      if (handle != INVALID_HANDLE_VALUE) {
+        *file = std::make_unique<Win32OutputFile>(handle);
+        *path = candidate;
+        return FileStatus::Ok();
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+        return LastError();
+    }
+    return FileStatus::Code(ERROR_FILE_EXISTS);
+  }
+
+  bool FileExists(const Bytes& path) override {
+    const SystemPath name(path);
+    const DWORD attributes =
+        name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  FileStatus RemoveFile(const Bytes& path) override {
+    const SystemPath name(path);
+    const BOOL deleted =
+        name.extended() ? DeleteFileW(name.wide().c_str()) : DeleteFileA(name.ansi());
+    return deleted ? FileStatus::Ok() : LastError();
+  }
+
+  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
+    return Move(from, to) ? FileStatus::Ok() : LastError();
+  }
+
+  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                  const Bytes& backup, ReplaceStep* failed) override {
+    // ReplaceFile gives the replacement the previous file's attributes and security; failing to
+    // carry those over must not cost the user the new book.
+    const SystemPath targetPath(target);
+    const SystemPath replacementPath(replacement);
+    const SystemPath backupPath(backup);
+    const bool replaced =
+        targetPath.extended() || replacementPath.extended() || backupPath.extended()
+            ? ReplaceFileW(targetPath.wide().c_str(), replacementPath.wide().c_str(),
+                           backupPath.wide().c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                           nullptr)
+            : ReplaceFileA(targetPath.ansi(), replacementPath.ansi(), backupPath.ansi(),
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (replaced)
+      return FileStatus::Ok();
+    const FileStatus status = LastError();
+    switch (status.code()) {
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+        // The previous file still has its name; the replacement could not take it.
+        *failed = ReplaceStep::kPutInPlace;
+        break;
+      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+        // The previous file went under the backup name and the replacement could not follow
+        // into its place: the previous file goes back, so that the name is never left empty.
+        Move(backup, target);
+        *failed = ReplaceStep::kPutInPlace;
+        break;
+      default:
+        // Nothing has moved (ERROR_UNABLE_TO_REMOVE_REPLACED and every other error).
+        *failed = ReplaceStep::kKeepBackup;
+        break;
+    }
+    return status;
+  }
+
+  Bytes FolderSeparators() override { return "\\:/"; }
+
+  // Ordinal comparison with the system's upper-case table is how the file system itself matches
+  // names; a linguistic comparison would also match names that the file system tells apart.
+  bool SameFileName(const Bytes& a, const Bytes& b) override {
+    const std::wstring wideA = Wide(a);
+    const std::wstring wideB = Wide(b);
+    if (wideA.empty() || wideB.empty())
+      return a == b;
+    return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
+                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+  }
+};
+
+}  // namespace
+
+FileSystem& SystemFileSystem() {
+  static Win32FileSystem files;
+  return files;
+}
+
+}  // namespace selvane::platform

@@ -1,0 +1,108 @@
+// The Windows platform: the main window, dialogs and message boxes of the desktop, the current
+// user's registry, the system's files, command line, clock and lead bytes.
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/win32/win32_internal.h"
+
+namespace selvane::platform {
+namespace {
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform() : files_(SystemFileSystem()) {}
+
+  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                            std::unique_ptr<InputFile>* file) override {
+    return files_.OpenForReading(path, sharing, file);
+  }
+  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                          Bytes* path) override {
+    return files_.CreateBeside(target, file, path);
+  }
+  bool FileExists(const Bytes& path) override { return files_.FileExists(path); }
+  FileStatus RemoveFile(const Bytes& path) override { return files_.RemoveFile(path); }
+  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
+    return files_.RenameFile(from, to);
+  }
+  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                  const Bytes& backup, ReplaceStep* failed) override {
+    return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
+  }
+  Bytes FolderSeparators() override { return files_.FolderSeparators(); }
+  bool SameFileName(const Bytes& a, const Bytes& b) override { return files_.SameFileName(a, b); }
+
+  void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override {
+    window_.Run(spec, events);
+  }
+  void CloseMainWindow() override { window_.Close(); }
+
+  bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) override {
+    return win32::RunFileDialog(false, spec, fileName, window_.VisibleWindow());
+  }
+  bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) override {
+    return win32::RunFileDialog(true, spec, fileName, window_.VisibleWindow());
+  }
+
+  BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) override {
+    return win32::ShowBox(spec, window_.VisibleWindow());
+  }
+
+  std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
+    return win32::CreateCurrentUserKey(path);
+  }
+
+  CommandLine ProcessCommandLine() override {
+    const char* line = GetCommandLineA();
+    return Bytes(line != nullptr ? line : "");
+  }
+
+  Bytes ExecutablePath() override {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+      const DWORD size = static_cast<DWORD>(buffer.size());
+      const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
+      if (length == 0)
+        return {};
+      // A path that filled the buffer may have been cut.
+      if (length < size)
+        return Bytes(buffer.data(), length);
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  LocalTime Now() override {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
+  }
+
+  std::vector<ByteRange> LeadByteRanges() override {
+    std::vector<ByteRange> ranges;
+    CPINFO info{};
+    if (GetSystemMetrics(SM_DBCSENABLED) == 0 || !GetCPInfo(CP_ACP, &info))
+      return ranges;
+    // Pairs of bounds, ended by a pair of zeros.
+    for (int i = 0; i + 1 < MAX_LEADBYTES; i += 2) {
+      if (info.LeadByte[i] == 0 && info.LeadByte[i + 1] == 0)
+        break;
+      ranges.push_back({info.LeadByte[i], info.LeadByte[i + 1]});
+    }
+    return ranges;
+  }
+
+ private:
+  FileSystem& files_;
+  win32::MainWindow window_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeWin32Platform() {
+  return std::make_unique<Win32Platform>();
+}
+
+}  // namespace selvane::platform
