@@ -3,57 +3,7 @@
 # of its own, and checks the files it leaves, what it says and its exit status.
 #   end_to_end_test.sh path/to/selvane-import
 set -u
-program=$(realpath "$1")
-failures=0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs the program in $work/run with a fresh home; the answers come from $input.
-#   run [arguments...]   sets $status, $out, $err
-input=""
-run() {
-  (cd "$work/run" && printf '%s' "$input" |
-    HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL="${locale:-ja_JP.UTF-8}" \
-      "$program" "$@" >"$work/out" 2>"$work/err")
-  status=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-  input=""
-}
-
-fresh() {
-  rm -rf "$work/run" "$work/home" "$work/config"
-  mkdir -p "$work/run" "$work/home"
-}
-
-expect_status() { [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"; }
-
-# The file holds exactly the bytes (printf format).
-expect_bytes() {
-  local file=$1 format=$2 what=$3
-  if ! cmp -s "$file" <(printf "$format"); then
-    fail "$what: $file holds $(od -An -c "$file" 2>/dev/null | tr -s ' ' | head -c 300)"
-  fi
-}
-
-expect_contains() {
-  case "$1" in *"$2"*) ;; *) fail "$3: expected to find '$2' in: $1" ;; esac
-}
-
-# A book's first line is the dated group header.
-expect_group_header() {
-  head -c 26 "$1" | grep -Eq '^GROUP Import[0-9]{12}'$'\r$' || fail "$2: no group header in $1"
-}
-
-rest_of() { tail -c +27 "$1"; }
-
-registry_file() { echo "$work/config/selvane-import/registry.reg"; }
+source "$(dirname "$0")/end_to_end_lib.sh" "$1"
 
 # ---------------------------------------------------------------------------------------------
 
@@ -61,8 +11,7 @@ fresh
 printf 'Name,E-mail\r\nName A,a@x\r\nName B,b@y,Friend\r\n' >"$work/run/in.csv"
 run in.csv book
 expect_status 0 "two arguments"
-expect_group_header "$work/run/book" "two arguments"
-expect_bytes <(rest_of "$work/run/book") 'Name A: a@x\r\nName B: b@y\t0\t\t\t\t\tFriend\r\nEND GROUP\r\n' \
+expect_grouped_book "$work/run/book" 'Name A: a@x\r\nName B: b@y\t0\t\t\t\t\tFriend\r\nEND GROUP\r\n' \
   "two arguments"
 expect_contains "$out" "情報"$'\n'"アドレス帳の変換を完了しました．" "completion message"
 [ -z "$err" ] || fail "two arguments: unexpected error output: $err"
@@ -162,8 +111,7 @@ if command -v flock >/dev/null; then
   expect_contains "$err" "ﾌｧｲﾙ book は開けません." "book held open"
   expect_contains "$out" "アドレス帳を変換しています..." "the window after an error"
   expect_bytes "$work/run/book" 'old\r\n' "book held open"
-  [ "$(ls -A "$work/run" | sort | tr '\n' ' ')" = "book in.csv in.xls " ] ||
-    fail "book held open: files left: $(ls -A "$work/run")"
+  expect_files "book in.csv in.xls " "book held open"
 fi
 
 # ---- the locale
@@ -192,8 +140,4 @@ run --help
 expect_status 2 "a file named --help"
 [ -z "$out" ] || fail "a file named --help: usage shown"
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures end-to-end check(s) failed" >&2
-  exit 1
-fi
-echo "All end-to-end checks passed."
+finish

@@ -4,66 +4,7 @@
 # files, and what a source that cannot be opened leaves behind.
 #   end_to_end_test.sh path/to/selvane-import
 set -u
-program=$(realpath "$1")
-failures=0
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  failures=$((failures + 1))
-}
-
-# Runs the program in $work/run with a fresh home; the answers come from $input.
-#   run [arguments...]   sets $status, $out, $err
-input=""
-run() {
-  (cd "$work/run" && printf '%s' "$input" |
-    HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=ja_JP.UTF-8 \
-      "$program" "$@" >"$work/out" 2>"$work/err")
-  status=$?
-  out=$(cat "$work/out")
-  err=$(cat "$work/err")
-  input=""
-}
-
-fresh() {
-  rm -rf "$work/run" "$work/home" "$work/config"
-  mkdir -p "$work/run" "$work/home"
-}
-
-expect_status() { [ "$status" -eq "$1" ] || fail "$2: exit status $status, expected $1"; }
-
-# The file holds exactly the bytes (printf format).
-expect_bytes() {
-  local file=$1 format=$2 what=$3
-  if ! cmp -s "$file" <(printf "$format"); then
-    fail "$what: $file holds $(od -An -c "$file" 2>/dev/null | tr -s ' ' | head -c 400)"
-  fi
-}
-
-# The book is the dated group header (local time, so only its form is checked), then exactly the
-# bytes (printf format).
-expect_grouped_book() {
-  local file=$1 format=$2 what=$3
-  head -c 26 "$file" | grep -Eq '^GROUP Import[0-9]{12}'$'\r$' || fail "$what: no group header"
-  if ! cmp -s <(tail -c +27 "$file") <(printf "$format"); then
-    fail "$what: after the header $file holds $(tail -c +27 "$file" | od -An -c | tr -s ' ' |
-      head -c 400)"
-  fi
-}
-
-expect_contains() {
-  case "$1" in *"$2"*) ;; *) fail "$3: expected to find '$2' in: $1" ;; esac
-}
-
-# The run folder holds exactly these names.
-expect_files() {
-  local found
-  found=$(ls -A "$work/run" | sort | tr '\n' ' ')
-  [ "$found" = "$1" ] || fail "$2: files left: $found"
-}
+source "$(dirname "$0")/../app/end_to_end_lib.sh" "$1"
 
 notes='\t0\t\t\t\t\t'
 nl='\\n'  # the two characters backslash and n of the notes
@@ -182,8 +123,4 @@ if [ "$(id -u)" -ne 0 ]; then
   expect_files "in.vcf " "unreadable source"
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures end-to-end check(s) failed" >&2
-  exit 1
-fi
-echo "All end-to-end checks passed."
+finish
