@@ -7,7 +7,9 @@ constexpr char kBackupExtension[] = ".bak";
 
 // Position of the period that starts the file name's extension; 0 when there is none.
 Pos ExtensionPos(const Text& path, std::string_view separators) {
-  const Pos at = LastCharPos(Text(".") + Text(separators), path);
+  Text periodOrSeparator = ".";
+  periodOrSeparator.append(separators);
+  const Pos at = LastCharPos(periodOrSeparator, path);
   return at > 0 && path[static_cast<std::size_t>(at - 1)] == '.' ? at : 0;
 }
 
