@@ -12,8 +12,8 @@ add_library(selvane_platform STATIC
 )
 target_include_directories(selvane_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The ANSI functions throughout: no UNICODE. Windows 7 is the oldest system served.
-target_compile_definitions(selvane_platform PRIVATE
-  WIN32_LEAN_AND_MEAN NOMINMAX STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
+set(SELVANE_WIN32_DEFINITIONS WIN32_LEAN_AND_MEAN NOMINMAX STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
+target_compile_definitions(selvane_platform PRIVATE ${SELVANE_WIN32_DEFINITIONS})
 target_link_libraries(selvane_platform PUBLIC comdlg32 user32 gdi32 advapi32 kernel32)
 selvane_warnings(selvane_platform)
 
@@ -28,3 +28,17 @@ set_source_files_properties(platform/win32/selvane-import.rc PROPERTIES
 add_executable(selvane-import WIN32 app/entry_win32.cpp $<TARGET_OBJECTS:selvane_resources>)
 target_link_libraries(selvane-import PRIVATE selvane_core selvane_platform)
 selvane_warnings(selvane-import)
+
+# The Windows platform's own tests, which the test program takes in.
+set(SELVANE_WIN32_TESTS
+  platform/win32/win32_files_test.cpp
+  platform/win32/win32_registry_test.cpp
+  platform/win32/win32_windows_test.cpp
+  platform/win32/win32_platform_test.cpp
+)
+
+# Holds a file open for the end-to-end tests, as another program would.
+if(SELVANE_TESTS)
+  add_executable(selvane_hold_file platform/win32/hold_file.cpp)
+  selvane_warnings(selvane_hold_file)
+endif()

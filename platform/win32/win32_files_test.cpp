@@ -1,0 +1,261 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "text/test_support.h"
+
+namespace selvane::platform {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+// A handle of another opener, closed when it goes.
+class OtherOpener {
+ public:
+  OtherOpener(const Bytes& path, DWORD access, DWORD share)
+      : handle_(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~OtherOpener() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      CloseHandle(handle_);
+  }
+  OtherOpener(const OtherOpener&) = delete;
+  OtherOpener& operator=(const OtherOpener&) = delete;
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+// The folder with the system's own separators.
+Bytes Root(const TempFolder& folder) {
+  Bytes path = folder.path();
+  for (char& c : path) {
+    if (c == '/')
+      c = '\\';
+  }
+  return path;
+}
+
+Bytes In(const TempFolder& folder, const Bytes& name) {
+  return Root(folder) + "\\" + name;
+}
+
+int OpenCode(const Bytes& path, Sharing sharing) {
+  std::unique_ptr<InputFile> file;
+  return SystemFileSystem().OpenForReading(path, sharing, &file).code();
+}
+
+// Writes a whole new file beside `target` and gives its path.
+Bytes WriteBeside(const Bytes& target, const Bytes& bytes) {
+  std::unique_ptr<OutputFile> file;
+  Bytes path;
+  EXPECT_TRUE(SystemFileSystem().CreateBeside(target, &file, &path).ok());
+  std::size_t written = 0;
+  EXPECT_TRUE(file->Write(bytes.data(), bytes.size(), &written).ok());
+  EXPECT_EQ(written, bytes.size());
+  EXPECT_TRUE(file->Flush().ok());
+  EXPECT_TRUE(file->Close().ok());
+  return path;
+}
+
+TEST(Win32FilesTest, SharingFollowsTheOtherOpeners) {
+  struct Case {
+    const char* name;
+    DWORD otherAccess;
+    DWORD otherShare;
+    Sharing sharing;
+    int code;
+  };
+  const Case cases[] = {
+      {"reader beside a reader", GENERIC_READ, FILE_SHARE_READ, Sharing::kAllowRead, 0},
+      {"reader beside a writer", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+       Sharing::kAllowRead, errors::kSharingViolation},
+      {"reader beside an unshared reader", GENERIC_READ, 0, Sharing::kAllowRead,
+       errors::kSharingViolation},
+      {"unshared beside a reader", GENERIC_READ, FILE_SHARE_READ, Sharing::kNone,
+       errors::kSharingViolation},
+  };
+  TempFolder folder;
+  const Bytes path = In(folder, "source.txt");
+  WriteFile(path, "a\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OtherOpener other(path, c.otherAccess, c.otherShare);
+    ASSERT_TRUE(other.open());
+    EXPECT_EQ(OpenCode(path, c.sharing), c.code);
+  }
+}
+
+TEST(Win32FilesTest, OpenFailuresGiveTheSystemsCodes) {
+  TempFolder folder;
+  EXPECT_EQ(OpenCode(In(folder, "absent.txt"), Sharing::kAllowRead), errors::kFileNotFound);
+  EXPECT_EQ(OpenCode(In(folder, "absent\\x.txt"), Sharing::kAllowRead), errors::kPathNotFound);
+  EXPECT_EQ(OpenCode(Root(folder), Sharing::kNone), errors::kAccessDenied);
+}
+
+TEST(Win32FilesTest, ReadsEveryByte) {
+  TempFolder folder;
+  const Bytes path = In(folder, "bytes.bin");
+  const Bytes bytes("a\0b\r\n\x1A\xFF", 7);
+  WriteFile(path, bytes);
+  std::unique_ptr<InputFile> file;
+  ASSERT_TRUE(SystemFileSystem().OpenForReading(path, Sharing::kAllowRead, &file).ok());
+  char buffer[16];
+  std::size_t count = 0;
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &count).ok());
+  EXPECT_EQ(Bytes(buffer, count), bytes);
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &count).ok());
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(file->Close().ok());
+}
+
+TEST(Win32FilesTest, AFolderIsNoFile) {
+  TempFolder folder;
+  WriteFile(In(folder, "book"), "x");
+  EXPECT_TRUE(SystemFileSystem().FileExists(In(folder, "book")));
+  EXPECT_FALSE(SystemFileSystem().FileExists(Root(folder)));
+  EXPECT_FALSE(SystemFileSystem().FileExists(In(folder, "absent")));
+}
+
+TEST(Win32FilesTest, RenamingNeverReplaces) {
+  TempFolder folder;
+  WriteFile(In(folder, "a"), "first");
+  WriteFile(In(folder, "b"), "second");
+  FileSystem& files = SystemFileSystem();
+  EXPECT_EQ(files.RenameFile(In(folder, "a"), In(folder, "b")).code(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadFile(In(folder, "a")), "first");
+  EXPECT_EQ(ReadFile(In(folder, "b")), "second");
+
+  EXPECT_TRUE(files.RenameFile(In(folder, "a"), In(folder, "c")).ok());
+  EXPECT_EQ(ReadFile(In(folder, "c")), "first");
+  EXPECT_FALSE(Exists(In(folder, "a")));
+  EXPECT_TRUE(files.RemoveFile(In(folder, "c")).ok());
+  EXPECT_EQ(files.RemoveFile(In(folder, "c")).code(), errors::kFileNotFound);
+}
+
+TEST(Win32FilesTest, TheNewFileStandsInTheTargetsFolderAndIsHeldAlone) {
+  TempFolder folder;
+  FileSystem& files = SystemFileSystem();
+  const Bytes target = In(folder, "AddressBook");
+  std::unique_ptr<OutputFile> first;
+  std::unique_ptr<OutputFile> second;
+  Bytes firstPath;
+  Bytes secondPath;
+  ASSERT_TRUE(files.CreateBeside(target, &first, &firstPath).ok());
+  ASSERT_TRUE(files.CreateBeside(target, &second, &secondPath).ok());
+  EXPECT_NE(firstPath, secondPath);
+  EXPECT_EQ(firstPath.rfind(Root(folder) + "\\", 0), 0u) << firstPath;
+  EXPECT_EQ(OpenCode(firstPath, Sharing::kAllowRead), errors::kSharingViolation);
+  EXPECT_FALSE(Exists(target));
+}
+
+// 表 is 95 5C: its second byte is a backslash, which must not split the folder's name.
+TEST(Win32FilesTest, TheNewFileStandsInAFolderWhoseNameEndsInA5C) {
+  if (GetACP() != 932)
+    GTEST_SKIP() << "needs code page 932";
+  TempFolder folder;
+  const Bytes table = In(folder, "\x95\x5C");
+  ASSERT_TRUE(CreateDirectoryA(table.c_str(), nullptr));
+  const Bytes path = WriteBeside(table + "\\AddressBook", "new");
+  EXPECT_EQ(path.rfind(table + "\\", 0), 0u) << path;
+  EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST(Win32FilesTest, ReplacingKeepsThePreviousFileAsTheBackup) {
+  TempFolder folder;
+  FileSystem& files = SystemFileSystem();
+  const Bytes target = In(folder, "AddressBook");
+  const Bytes backup = In(folder, "AddressBook.bak");
+  WriteFile(target, "previous\r\n");
+  const Bytes replacement = WriteBeside(target, "new\r\n");
+  ReplaceStep failed = ReplaceStep::kKeepBackup;
+  ASSERT_TRUE(files.ReplaceKeepingBackup(target, replacement, backup, &failed).ok());
+  EXPECT_EQ(ReadFile(target), "new\r\n");
+  EXPECT_EQ(ReadFile(backup), "previous\r\n");
+  EXPECT_FALSE(Exists(replacement));
+}
+
+TEST(Win32FilesTest, AFailedReplaceLeavesBothFilesUnderTheirNames) {
+  TempFolder folder;
+  FileSystem& files = SystemFileSystem();
+  const Bytes target = In(folder, "AddressBook");
+  const Bytes backup = In(folder, "AddressBook.bak");
+  WriteFile(target, "previous\r\n");
+  const Bytes replacement = WriteBeside(target, "new\r\n");
+  ReplaceStep failed = ReplaceStep::kPutInPlace;
+  {
+    // Another program has the book open and lets nobody rename or delete it.
+    const OtherOpener other(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(other.open());
+    EXPECT_FALSE(files.ReplaceKeepingBackup(target, replacement, backup, &failed).ok());
+  }
+  EXPECT_EQ(failed, ReplaceStep::kKeepBackup);
+  EXPECT_EQ(ReadFile(target), "previous\r\n");
+  EXPECT_EQ(ReadFile(replacement), "new\r\n");
+  EXPECT_FALSE(Exists(backup));
+}
+
+// The ANSI functions stop at MAX_PATH; no path is ever cut or refused for its length.
+TEST(Win32FilesTest, LongPathsWorkThroughout) {
+  TempFolder folder;
+  FileSystem& files = SystemFileSystem();
+  Bytes deep = Root(folder);
+  for (int level = 0; level < 3; ++level) {
+    deep += "\\" + Bytes(100, static_cast<char>('a' + level));
+    ASSERT_TRUE(CreateDirectoryW(
+        std::wstring(LR"(\\?\)" + std::wstring(deep.begin(), deep.end())).c_str(), nullptr));
+  }
+  const Bytes target = deep + "\\" + Bytes(60, 'b') + ".book";
+  const Bytes backup = deep + "\\" + Bytes(60, 'b') + ".bak";
+  ASSERT_GT(target.size(), 400u);
+
+  ASSERT_TRUE(files.RenameFile(WriteBeside(target, "previous"), target).ok());
+  EXPECT_TRUE(files.FileExists(target));
+  std::unique_ptr<InputFile> file;
+  EXPECT_TRUE(files.OpenForReading(target, Sharing::kNone, &file).ok());
+  file.reset();
+  ReplaceStep failed = ReplaceStep::kKeepBackup;
+  EXPECT_TRUE(files.ReplaceKeepingBackup(target, WriteBeside(target, "new"), backup, &failed).ok());
+  EXPECT_TRUE(files.FileExists(backup));
+  EXPECT_TRUE(files.OpenForReading(target, Sharing::kNone, &file).ok());
+  char buffer[8];
+  std::size_t count = 0;
+  ASSERT_TRUE(file->Read(buffer, sizeof buffer, &count).ok());
+  EXPECT_EQ(Bytes(buffer, count), "new");
+  file.reset();
+  EXPECT_TRUE(files.RemoveFile(target).ok());
+  EXPECT_TRUE(files.RemoveFile(backup).ok());
+  EXPECT_FALSE(files.FileExists(target));
+}
+
+TEST(Win32FilesTest, NamesCompareAsTheFileSystemComparesThem) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"C:\\Data\\Book.BAK", "c:\\data\\book.bak", true},
+      {"C:\\Data\\x.bak", "C:\\Data\\x.bak.bak", false},
+      {"C:\\Data\\book", "C:\\Data\\book.bak", false},
+      // アドレス帳 and あどれす帳: kana are not letters with a case.
+      {"\x83\x41\x83\x68\x83\x8C\x83\x58\x92\xA0", "\x82\xA0\x82\xC7\x82\xEA\x82\xB7\x92\xA0",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(SystemFileSystem().SameFileName(c.a, c.b), c.same);
+  }
+  EXPECT_EQ(SystemFileSystem().FolderSeparators(), "\\:/");
+}
+
+}  // namespace
+}  // namespace selvane::platform

@@ -1,0 +1,355 @@
+// The main window and the message box, driven from inside their own message loops by a timer of
+// the test's thread.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/form_resource.h"
+#include "platform/win32/win32_internal.h"
+#include "text/messages.h"
+
+namespace selvane::platform::win32 {
+namespace {
+
+Bytes TextOf(HWND window) {
+  const int length = GetWindowTextLengthA(window);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextA(window, text.data(), length + 1)));
+  return text;
+}
+
+Bytes ClassOf(HWND window) {
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+// The rectangle of a child in its parent's client coordinates.
+RECT PlaceOf(HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// Calls `action` once, from the message loop of this thread, when `ready` finds a window.
+class WhenReady {
+ public:
+  WhenReady(std::function<HWND()> ready, std::function<void(HWND)> action) {
+    current_ = this;
+    ready_ = std::move(ready);
+    action_ = std::move(action);
+    timer_ = SetTimer(nullptr, 0, 20, Tick);
+  }
+  ~WhenReady() {
+    if (timer_ != 0)
+      KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  WhenReady(const WhenReady&) = delete;
+  WhenReady& operator=(const WhenReady&) = delete;
+
+  bool acted() const { return acted_; }
+
+ private:
+  static VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    WhenReady* self = current_;
+    if (self == nullptr || self->acted_)
+      return;
+    const HWND window = self->ready_();
+    if (window == nullptr)
+      return;
+    self->acted_ = true;
+    KillTimer(nullptr, self->timer_);
+    self->timer_ = 0;
+    self->action_(window);
+  }
+
+  static inline WhenReady* current_ = nullptr;
+  std::function<HWND()> ready_;
+  std::function<void(HWND)> action_;
+  UINT_PTR timer_ = 0;
+  bool acted_ = false;
+};
+
+// A window of this thread of the class, visible or at all; tests of other processes may have
+// windows of the same class on the screen at the same time.
+HWND ThreadWindow(const char* windowClass, bool visible) {
+  struct Search {
+    const char* windowClass;
+    bool visible;
+    HWND found;
+  } search{windowClass, visible, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM data) -> BOOL {
+        auto& wanted = *reinterpret_cast<Search*>(data);
+        if (ClassOf(window) != wanted.windowClass)
+          return TRUE;
+        if (wanted.visible && !IsWindowVisible(window))
+          return TRUE;
+        wanted.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// This thread's dialog, once it is on the screen.
+HWND VisibleDialog() {
+  return ThreadWindow("#32770", true);
+}
+
+MessageBoxSpec YesNoBox(const Bytes& message) {
+  MessageBoxSpec spec;
+  spec.caption = messages::kInformationCaption;
+  spec.message = message;
+  spec.icon = BoxIcon::kInformation;
+  spec.buttons = {{messages::kYesButton, BoxAnswer::kYes}, {messages::kNoButton, BoxAnswer::kNo}};
+  spec.enterAnswer = BoxAnswer::kYes;
+  spec.escapeAnswer = BoxAnswer::kNo;
+  return spec;
+}
+
+MessageBoxSpec OkBox() {
+  MessageBoxSpec spec;
+  spec.caption = messages::kErrorCaption;
+  spec.message = messages::kUnsupportedFormat;
+  spec.icon = BoxIcon::kError;
+  spec.buttons = {{messages::kOkButton, BoxAnswer::kOk}};
+  return spec;
+}
+
+void PressKey(HWND dialog, WPARAM key) {
+  const HWND focus = GetFocus();
+  PostMessageA(focus != nullptr ? focus : dialog, WM_KEYDOWN, key, 0);
+}
+
+TEST(Win32MessageBoxTest, EachWayOfAnsweringGivesItsAnswer) {
+  struct Case {
+    const char* name;
+    bool yesNo;
+    std::function<void(HWND)> answer;
+    BoxAnswer expected;
+  };
+  const auto enter = [](HWND dialog) { PressKey(dialog, VK_RETURN); };
+  const auto escape = [](HWND dialog) { PressKey(dialog, VK_ESCAPE); };
+  const auto closeButton = [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); };
+  const auto accessKeyN = [](HWND dialog) {
+    PostMessageA(GetFocus() != nullptr ? GetFocus() : dialog, WM_CHAR, 'n', 0);
+  };
+  const Case cases[] = {
+      {"Yes/No, Enter", true, enter, BoxAnswer::kYes},
+      {"Yes/No, Escape", true, escape, BoxAnswer::kNo},
+      {"Yes/No, close button", true, closeButton, BoxAnswer::kClosed},
+      {"Yes/No, access key N", true, accessKeyN, BoxAnswer::kNo},
+      {"OK, Enter", false, enter, BoxAnswer::kOk},
+      {"OK, Escape", false, escape, BoxAnswer::kOk},
+      {"OK, close button", false, closeButton, BoxAnswer::kClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MessageBoxSpec spec = c.yesNo ? YesNoBox(messages::kAddNicknameQuestion) : OkBox();
+    const WhenReady answer(VisibleDialog, c.answer);
+    EXPECT_EQ(ShowBox(spec, nullptr), c.expected);
+    EXPECT_TRUE(answer.acted());
+  }
+}
+
+struct BoxSeen {
+  Bytes caption;
+  RECT window{};
+  RECT client{};
+  RECT icon{};
+  RECT text{};
+  Bytes message;
+  std::vector<RECT> buttons;
+  std::vector<Bytes> labels;
+  std::vector<bool> isDefault;
+  std::vector<bool> hasFocus;
+  int baseUnitX = 0;
+};
+
+BoxSeen Look(HWND dialog) {
+  BoxSeen seen;
+  seen.caption = TextOf(dialog);
+  GetWindowRect(dialog, &seen.window);
+  GetClientRect(dialog, &seen.client);
+  for (const HWND child : Children(dialog)) {
+    const LONG_PTR style = GetWindowLongPtrA(child, GWL_STYLE);
+    if (ClassOf(child) == "Button") {
+      seen.buttons.push_back(PlaceOf(child));
+      seen.labels.push_back(TextOf(child));
+      seen.isDefault.push_back((style & 0x0F) == BS_DEFPUSHBUTTON);
+      seen.hasFocus.push_back(GetFocus() == child);
+      const HDC dc = GetDC(child);
+      const HGDIOBJ previous =
+          SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)));
+      SIZE letters{};
+      GetTextExtentPoint32A(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52,
+                            &letters);
+      SelectObject(dc, previous);
+      ReleaseDC(child, dc);
+      seen.baseUnitX = (letters.cx / 26 + 1) / 2;
+    } else if ((style & SS_TYPEMASK) == SS_ICON) {
+      seen.icon = PlaceOf(child);
+    } else {
+      seen.text = PlaceOf(child);
+      seen.message = TextOf(child);
+    }
+  }
+  return seen;
+}
+
+TEST(Win32MessageBoxTest, TheBoxIsLaidOutAroundItsMessage) {
+  // A line far wider than half the screen, then a short one after CR LF.
+  Bytes longLine;
+  for (int i = 0; i < 60; ++i)
+    longLine += "word ";
+  const Bytes message = longLine + "\r\n" + messages::kConversionDone;
+  BoxSeen seen;
+  {
+    const WhenReady look(VisibleDialog, [&](HWND dialog) {
+      seen = Look(dialog);
+      PressKey(dialog, VK_RETURN);
+    });
+    EXPECT_EQ(ShowBox(YesNoBox(message), nullptr), BoxAnswer::kYes);
+  }
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+
+  EXPECT_EQ(seen.caption, messages::kInformationCaption);
+  EXPECT_EQ(seen.message, message);
+  EXPECT_LE(std::abs((seen.window.left + seen.window.right) - screenWidth), 1);
+  EXPECT_LE(std::abs((seen.window.top + seen.window.bottom) - screenHeight), 1);
+  // The message to the right of the icon, wrapped within half the screen.
+  EXPECT_GE(seen.text.left, seen.icon.right);
+  EXPECT_LE(seen.text.right - seen.text.left, screenWidth / 2);
+  EXPECT_GT(seen.text.bottom - seen.text.top, 2 * (seen.icon.bottom - seen.icon.top) / 3);
+
+  ASSERT_EQ(seen.labels, (std::vector<Bytes>{messages::kYesButton, messages::kNoButton}));
+  EXPECT_EQ(seen.isDefault, (std::vector<bool>{true, false}));
+  EXPECT_EQ(seen.hasFocus, (std::vector<bool>{true, false}));
+  for (const RECT& button : seen.buttons) {
+    EXPECT_GE(button.right - button.left, MulDiv(50, seen.baseUnitX, 4));
+    EXPECT_GE(button.top, seen.text.bottom);
+  }
+  // A centred row.
+  const int rowMiddle = seen.buttons.front().left + seen.buttons.back().right;
+  EXPECT_LE(std::abs(rowMiddle - seen.client.right), 1);
+}
+
+// The form resource's main window, with the events that a test gives it.
+class FormEvents : public MainWindowEvents {
+ public:
+  std::function<void()> onShow;
+  HWND createdWindow = nullptr;
+  bool visibleAtCreate = true;
+  bool visibleAtShow = true;
+
+  void OnCreate() override {
+    createdWindow = ThreadWindow("TfrmMain", false);
+    visibleAtCreate = createdWindow != nullptr && IsWindowVisible(createdWindow);
+  }
+  void OnShow() override {
+    visibleAtShow = createdWindow != nullptr && IsWindowVisible(createdWindow);
+    if (onShow)
+      onShow();
+  }
+};
+
+HWND VisibleForm() {
+  return ThreadWindow("TfrmMain", true);
+}
+
+TEST(Win32MainWindowTest, ClosedWhileBeingShownItNeverComesOnTheScreen) {
+  MainWindow window;
+  FormEvents events;
+  events.onShow = [&] { window.Close(); };
+  window.Run(MainWindowResource(), events);
+  EXPECT_NE(events.createdWindow, nullptr);
+  EXPECT_FALSE(events.visibleAtCreate);
+  EXPECT_FALSE(events.visibleAtShow);
+  EXPECT_FALSE(IsWindow(events.createdWindow));
+
+  // The next window of the process still stays until the user closes it.
+  FormEvents again;
+  const WhenReady close(VisibleForm, [](HWND form) { PostMessageA(form, WM_CLOSE, 0, 0); });
+  window.Run(MainWindowResource(), again);
+  EXPECT_TRUE(close.acted());
+}
+
+TEST(Win32MainWindowTest, TheWindowIsBuiltFromTheFormResource) {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (dpi != USER_DEFAULT_SCREEN_DPI)
+    GTEST_SKIP() << "sizes are checked at 96 dpi";
+
+  MainWindow window;
+  FormEvents events;
+  Bytes caption;
+  RECT client{};
+  LONG_PTR style = 0;
+  RECT panel{};
+  RECT label{};
+  Bytes labelText;
+  LOGFONTA font{};
+  bool ownerWhileVisible = false;
+  const WhenReady look(VisibleForm, [&](HWND form) {
+    caption = TextOf(form);
+    GetClientRect(form, &client);
+    style = GetWindowLongPtrA(form, GWL_STYLE);
+    const std::vector<HWND> panels = Children(form);
+    if (panels.size() == 1) {
+      panel = PlaceOf(panels[0]);
+      const std::vector<HWND> labels = Children(panels[0]);
+      if (labels.size() == 1) {
+        label = PlaceOf(labels[0]);
+        labelText = TextOf(labels[0]);
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(labels[0], WM_GETFONT, 0, 0)), sizeof font,
+                   &font);
+      }
+    }
+    ownerWhileVisible = window.VisibleWindow() == form;
+    PostMessageA(form, WM_CLOSE, 0, 0);
+  });
+  window.Run(MainWindowResource(), events);
+  ASSERT_TRUE(look.acted());
+  EXPECT_EQ(window.VisibleWindow(), nullptr);
+
+  EXPECT_EQ(caption, messages::kMainCaption);
+  EXPECT_EQ(client.right, 210);
+  EXPECT_EQ(client.bottom, 55);
+  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_EQ(panel.left, 0);
+  EXPECT_EQ(panel.top, 0);
+  EXPECT_EQ(panel.right, 210);
+  EXPECT_EQ(panel.bottom, 55);
+  EXPECT_EQ(label.left, 8);
+  EXPECT_EQ(label.top, 8);
+  EXPECT_EQ(label.right - label.left, 146);
+  EXPECT_EQ(label.bottom - label.top, 12);
+  EXPECT_EQ(labelText, messages::kConvertingLabel);
+  EXPECT_EQ(Bytes(font.lfFaceName), messages::kMainFontFace);
+  EXPECT_EQ(font.lfHeight, -12);
+  EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+  EXPECT_TRUE(ownerWhileVisible);
+}
+
+}  // namespace
+}  // namespace selvane::platform::win32

@@ -1,0 +1,387 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Windows program under Wine: each case starts selvane-import.exe as a user
+# would, answers its real windows with the keyboard and the mouse (xdotool), and checks the files,
+# the exit status and the windows' titles. Pictures of the windows go to the screenshot folder.
+#
+#   wine_end_to_end_test.sh SELVANE_IMPORT_EXE HOLD_FILE_EXE [SCREENSHOT_FOLDER]
+#
+# Runs in the Wine session of wine_session.sh (started here unless DISPLAY and WINEPREFIX are
+# already those of one).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "$1")
+holdFile=$(realpath "$2")
+shots=$(realpath -m "${3:-$(dirname "$program")/screenshots}")
+mkdir -p "$shots"
+# shellcheck source=platform/win32/wine_session.sh
+source "$here/wine_session.sh"
+if [ -z "${SELVANE_WINE:-}" ]; then
+  selvane_wine_start
+fi
+
+# The texts the program shows, as the X server gives window titles (UTF-8).
+readonly kMainCaption='アドレス帳変換 for Selvane'
+readonly kOpenTitle='インポートするアドレス帳を選択'
+readonly kSaveTitle='データを追加するSelvaneアドレス帳を選択'
+readonly kInformation='情報'
+readonly kApplicationTitle='Selvane-import'
+readonly kSelvaneKey='HKCU\Software\Marrowtek\Selvane'
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/selvane-e2e.XXXXXX")
+failures=0
+passed=0
+current=""
+programPid=""
+
+cleanup_case() {
+  if [ -n "$programPid" ] && kill -0 "$programPid" 2>/dev/null; then
+    kill "$programPid" 2>/dev/null || true
+    wait "$programPid" 2>/dev/null || true
+  fi
+  programPid=""
+}
+trap 'cleanup_case; rm -rf "$work"; selvane_wine_stop' EXIT
+
+fail() {
+  echo "FAILED: $current: $*" >&2
+  failures=$((failures + 1))
+  return 1
+}
+
+# The Windows form of a path in the work folder (drive Z: is the root of the Linux files).
+winpath() { echo "Z:${1//\//\\}"; }
+
+wine_quiet() { "$SELVANE_WINE" "$@" >/dev/null 2>&1; }
+
+# Starts the program in the background with the Windows arguments given; `cd` to $dir first.
+start_program() {
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$SELVANE_WINE" "$program" "$@" >/dev/null 2>&1) &
+  programPid=$!
+}
+
+# Waits for the program to end and checks its exit status.
+expect_exit() {
+  local expected=$1 status=0 tries=0
+  while kill -0 "$programPid" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 300 ]; then
+      fail "the program did not end"
+      return 1
+    fi
+    sleep 0.1
+  done
+  wait "$programPid" || status=$?
+  programPid=""
+  [ "$status" -eq "$expected" ] || fail "exit status $status, expected $expected"
+}
+
+# The visible window of that exact title; fails after some seconds.
+find_window() {
+  local title=$1 window tries=0
+  while [ "$tries" -lt 150 ]; do
+    for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$title" ]; then
+        echo "$window"
+        return 0
+      fi
+    done
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  fail "no window \"$title\""
+}
+
+# Whether a window of that title is on the screen now.
+window_shown() {
+  local window
+  for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && return 0
+  done
+  return 1
+}
+
+# Gives the window the keyboard, and makes it the active window by a click on its caption.
+activate() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  xdotool windowfocus --sync "$1"
+  xdotool mousemove $((X + WIDTH / 3)) $((Y + 8)) click 1
+  sleep 0.2  # Wine draws the window as the active one
+}
+
+# Saves a picture of the screen around the windows given, with a small margin.
+screenshot() {
+  local name=$1 left=100000 top=100000 right=0 bottom=0 window
+  shift
+  for window in "$@"; do
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    [ "$X" -lt "$left" ] && left=$X
+    [ "$Y" -lt "$top" ] && top=$Y
+    [ $((X + WIDTH)) -gt "$right" ] && right=$((X + WIDTH))
+    [ $((Y + HEIGHT)) -gt "$bottom" ] && bottom=$((Y + HEIGHT))
+  done
+  local margin=12
+  left=$((left > margin ? left - margin : 0))
+  top=$((top > margin ? top - margin : 0))
+  import -window root -crop "$((right - left + margin))x$((bottom - top + margin))+$left+$top" \
+    +repage "$shots/$name.png"
+}
+
+same_bytes() {  # actual file, expected file
+  cmp -s "$1" "$2" || {
+    fail "$(basename "$1") differs from $(basename "$2"):"$'\n'"$(od -c "$1" | head -20)"
+  }
+}
+
+# The group header "GROUP Import" and the local date and time, at most a minute from the run.
+check_group_header() {
+  local book=$1 before=$2 after=$3 header
+  header=$(head -c 26 "$book" | od -An -c | tr -d ' \n')
+  local stamp=${header:11:12}
+  [[ "$header" == GROUPImport[0-9]*'\r\n' ]] || fail "no group header: $header"
+  [ "$stamp" = "$before" ] || [ "$stamp" = "$after" ] ||
+    fail "group header time $stamp, expected $before or $after"
+}
+
+registry_reset() { wine_quiet reg delete 'HKCU\Software\Marrowtek' /f || true; }
+
+registry_has() { "$SELVANE_WINE" reg query "$1" >/dev/null 2>&1; }
+
+new_case() {
+  current=$1
+  caseDir="$work/$1"
+  mkdir -p "$caseDir"
+  registry_reset
+}
+
+run_case() {
+  local name=$1 before=$failures
+  if "$name" && [ "$failures" -eq "$before" ]; then
+    passed=$((passed + 1))
+    echo "ok: $name"
+  else
+    [ "$failures" -gt "$before" ] || failures=$((failures + 1))
+    echo "not ok: $name" >&2
+  fi
+  cleanup_case
+}
+
+# ---------------------------------------------------------------------------------------------
+
+# Two arguments: the run appends the existing book, replaces the older backup, and says so.
+test_two_arguments() {
+  new_case two_arguments
+  cp "$here/testdata/source.csv" "$here/testdata/AddressBook" "$here/testdata/AddressBook.bak" \
+    "$caseDir/"
+  local before after box
+  before=$(date +%Y%m%d%H%M)
+  start_program "$caseDir" "$(winpath "$caseDir/source.csv")" "$(winpath "$caseDir/AddressBook")"
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  screenshot completion-message "$box"
+  xdotool key Return
+  expect_exit 0 || return 1
+  after=$(date +%Y%m%d%H%M)
+  check_group_header "$caseDir/AddressBook" "$before" "$after" || return 1
+  tail -c +27 "$caseDir/AddressBook" >"$work/$current.after-header"
+  same_bytes "$work/$current.after-header" "$here/testdata/two_arguments.expected" || return 1
+  same_bytes "$caseDir/AddressBook.bak" "$here/testdata/AddressBook" || return 1
+  [ "$(ls "$caseDir")" = "$(printf '%s\n' AddressBook AddressBook.bak source.csv)" ] ||
+    fail "files left: $(ls "$caseDir")"
+  registry_has "$kSelvaneKey" || fail "the key Selvane was not created"
+  ! registry_has "$kSelvaneKey\\Properties" || fail "the key Properties was created"
+}
+
+# One argument, relative to the current folder: the save dialog takes a typed path.
+test_one_argument_typed_name() {
+  new_case one_argument_typed_name
+  mkdir -p "$caseDir/source" "$caseDir/books"
+  cp "$here/testdata/one.csv" "$caseDir/source/"
+  local dialog box
+  start_program "$caseDir/source" one.csv
+  dialog=$(find_window "$kSaveTitle") || return 1
+  activate "$dialog"
+  screenshot save-dialog "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$(winpath "$caseDir/books/MyBook")"
+  xdotool key Return
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  xdotool key Return
+  expect_exit 0 || return 1
+  same_bytes "$caseDir/books/MyBook" "$here/testdata/one.expected" || return 1
+  [ ! -e "$caseDir/books/MyBook.bak" ] || fail "a backup without a previous book"
+}
+
+# The registry's data folder is where the save dialog opens, with the name AddressBook; the
+# relative source still names the file in the folder the program was started in.
+test_registry_data_folder() {
+  new_case registry_data_folder
+  mkdir -p "$caseDir/source" "$caseDir/Selvane"
+  cp "$here/testdata/one.csv" "$caseDir/source/"
+  wine_quiet reg add "$kSelvaneKey\\Properties" /v rootPath /t REG_SZ \
+    /d "$(winpath "$caseDir/Selvane")" /f
+  local dialog box
+  start_program "$caseDir/source" one.csv
+  dialog=$(find_window "$kSaveTitle") || return 1
+  activate "$dialog"
+  xdotool key Return
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  xdotool key Return
+  expect_exit 0 || return 1
+  same_bytes "$caseDir/Selvane/AddressBook" "$here/testdata/one.expected"
+}
+
+# No argument: the open dialog, then the save dialog, each given a typed path.
+test_no_argument_both_dialogs() {
+  new_case no_argument_both_dialogs
+  cp "$here/testdata/one.csv" "$caseDir/"
+  local dialog box
+  start_program "$caseDir"
+  dialog=$(find_window "$kOpenTitle") || return 1
+  activate "$dialog"
+  screenshot open-dialog "$dialog"
+  xdotool type --delay 20 "$(winpath "$caseDir/one.csv")"
+  xdotool key Return
+  dialog=$(find_window "$kSaveTitle") || return 1
+  activate "$dialog"
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$(winpath "$caseDir/book.txt")"
+  xdotool key Return
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  xdotool key Return
+  expect_exit 0 || return 1
+  same_bytes "$caseDir/book.txt" "$here/testdata/one.expected"
+}
+
+# No argument, the open dialog cancelled: the program ends silently, the save dialog never opens.
+test_no_argument_cancelled() {
+  new_case no_argument_cancelled
+  cp "$here/testdata/one.csv" "$caseDir/"
+  local dialog
+  start_program "$caseDir"
+  dialog=$(find_window "$kOpenTitle") || return 1
+  activate "$dialog"
+  xdotool key Escape
+  local tries=0
+  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 100 ]; do
+    ! window_shown "$kSaveTitle" || fail "the save dialog opened" || return 1
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  expect_exit 2 || return 1
+  [ "$(ls "$caseDir")" = "one.csv" ] || fail "files written: $(ls "$caseDir")"
+  registry_has "$kSelvaneKey" || fail "the key Selvane was not created"
+}
+
+# The nickname question of the ADR reader, answered each way.
+adr_case() {  # name, how to answer, expected book
+  new_case "$1"
+  cp "$here/testdata/nickname.adr" "$caseDir/"
+  local box question
+  start_program "$caseDir" "$(winpath "$caseDir/nickname.adr")" "$(winpath "$caseDir/book")"
+  question=$(find_window "$kInformation") || return 1
+  activate "$question"
+  [ "$1" != adr_yes ] || screenshot nickname-question "$question"
+  case $2 in
+    enter) xdotool key Return ;;
+    access-key-n) xdotool key n ;;
+    escape) xdotool key Escape ;;
+    close-button)
+      # The close button sits at the right end of the caption.
+      local X Y WIDTH HEIGHT
+      eval "$(xdotool getwindowgeometry --shell "$question" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+      xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
+      ;;
+  esac
+  # The completion message follows in a new box of the same caption.
+  local tries=0
+  while xdotool getwindowname "$question" >/dev/null 2>&1 && [ "$tries" -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  xdotool key Return
+  expect_exit 0 || return 1
+  same_bytes "$caseDir/book" "$here/testdata/$3"
+}
+test_adr_yes() { adr_case adr_yes enter nickname_yes.expected; }
+test_adr_no() { adr_case adr_no access-key-n nickname_no.expected; }
+test_adr_escape() { adr_case adr_escape escape nickname_no.expected; }
+test_adr_close_button() { adr_case adr_close_button close-button nickname_no.expected; }
+
+# A "rootPath" of another type than text: the error box, and the program ends.
+test_registry_wrong_type() {
+  new_case registry_wrong_type
+  cp "$here/testdata/one.csv" "$caseDir/"
+  wine_quiet reg add "$kSelvaneKey\\Properties" /v rootPath /t REG_DWORD /d 5 /f
+  local box
+  start_program "$caseDir" one.csv
+  box=$(find_window "$kApplicationTitle") || return 1
+  activate "$box"
+  screenshot error-box-registry "$box"
+  xdotool key Return
+  expect_exit 1 || return 1
+  [ "$(ls "$caseDir")" = "one.csv" ] || fail "files written: $(ls "$caseDir")"
+}
+
+# A file held open by another program: the run stops with the error box, then the main window
+# stays until the user closes it; the book is as it was.
+held_case() {  # name, source, file to hold, sharing of the holder, screenshot name
+  new_case "$1"
+  cp "$here/testdata/$2" "$here/testdata/AddressBook" "$caseDir/"
+  local holder box form ready="$caseDir.ready"
+  # The holder ends when its standard input does.
+  exec {holder}> >(exec "$SELVANE_WINE" "$holdFile" "$(winpath "$caseDir/$3")" "$4" >"$ready" \
+    2>/dev/null)
+  local tries=0
+  until grep -q held "$ready" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || { exec {holder}>&-; fail "the file was not held"; return 1; }
+    sleep 0.1
+  done
+  start_program "$caseDir" "$(winpath "$caseDir/$2")" "$(winpath "$caseDir/AddressBook")"
+  box=$(find_window "$kApplicationTitle") || { exec {holder}>&-; return 1; }
+  activate "$box"
+  [ -z "$5" ] || screenshot "$5" "$box"
+  xdotool key Return
+  form=$(find_window "$kMainCaption") || { exec {holder}>&-; return 1; }
+  activate "$form"
+  [ -z "$5" ] || screenshot main-window "$form"
+  exec {holder}>&-
+  xdotool key alt+F4
+  expect_exit 1 || return 1
+  same_bytes "$caseDir/AddressBook" "$here/testdata/AddressBook" || return 1
+  [ "$(ls "$caseDir")" = "$(printf '%s\n' AddressBook "$2")" ] ||
+    fail "files left: $(ls "$caseDir")"
+}
+# The line readers open their source sharing it for reading only: I/O ｴﾗｰ (32).
+test_source_held_open() { held_case source_held_open netscape.ldif netscape.ldif none error-box; }
+# The book is read without sharing: ﾌｧｲﾙ %s は開けません.
+test_book_held_open() { held_case book_held_open one.csv AddressBook read ""; }
+
+# ---------------------------------------------------------------------------------------------
+
+# The open dialog first, while it has no folder of an earlier run to go back to.
+run_case test_no_argument_both_dialogs
+run_case test_no_argument_cancelled
+run_case test_two_arguments
+run_case test_one_argument_typed_name
+run_case test_registry_data_folder
+run_case test_adr_yes
+run_case test_adr_no
+run_case test_adr_escape
+run_case test_adr_close_button
+run_case test_registry_wrong_type
+run_case test_source_held_open
+run_case test_book_held_open
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
