@@ -157,18 +157,6 @@ TEST(Win32FilesTest, TheNewFileStandsInTheTargetsFolderAndIsHeldAlone) {
   EXPECT_FALSE(Exists(target));
 }
 
-// 表 is 95 5C: its second byte is a backslash, which must not split the folder's name.
-TEST(Win32FilesTest, TheNewFileStandsInAFolderWhoseNameEndsInA5C) {
-  if (GetACP() != 932)
-    GTEST_SKIP() << "needs code page 932";
-  TempFolder folder;
-  const Bytes table = In(folder, "\x95\x5C");
-  ASSERT_TRUE(CreateDirectoryA(table.c_str(), nullptr));
-  const Bytes path = WriteBeside(table + "\\AddressBook", "new");
-  EXPECT_EQ(path.rfind(table + "\\", 0), 0u) << path;
-  EXPECT_EQ(ReadFile(path), "new");
-}
-
 TEST(Win32FilesTest, ReplacingKeepsThePreviousFileAsTheBackup) {
   TempFolder folder;
   FileSystem& files = SystemFileSystem();

@@ -1,6 +1,8 @@
 // The main window and the message box, driven from inside their own message loops by a timer of
 // the test's thread.
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <dlgs.h>
 
 #include <gtest/gtest.h>
 
@@ -46,15 +48,18 @@ RECT PlaceOf(HWND child) {
   return rect;
 }
 
-// Calls `action` once, from the message loop of this thread, when `ready` finds a window.
+// Takes the steps one by one, each from a tick of this thread's message loop at which `ready` finds
+// a window: tests act on a modal window from inside its own loop.
 class WhenReady {
  public:
-  WhenReady(std::function<HWND()> ready, std::function<void(HWND)> action) {
+  using Step = std::function<void(HWND)>;
+  WhenReady(std::function<HWND()> ready, std::vector<Step> steps)
+      : ready_(std::move(ready)), steps_(std::move(steps)) {
     current_ = this;
-    ready_ = std::move(ready);
-    action_ = std::move(action);
     timer_ = SetTimer(nullptr, 0, 20, Tick);
   }
+  WhenReady(std::function<HWND()> ready, Step step)
+      : WhenReady(std::move(ready), std::vector<Step>{std::move(step)}) {}
   ~WhenReady() {
     if (timer_ != 0)
       KillTimer(nullptr, timer_);
@@ -63,27 +68,29 @@ class WhenReady {
   WhenReady(const WhenReady&) = delete;
   WhenReady& operator=(const WhenReady&) = delete;
 
-  bool acted() const { return acted_; }
+  bool acted() const { return next_ == steps_.size(); }
 
  private:
   static VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     WhenReady* self = current_;
-    if (self == nullptr || self->acted_)
+    if (self == nullptr || self->acted())
       return;
     const HWND window = self->ready_();
     if (window == nullptr)
       return;
-    self->acted_ = true;
-    KillTimer(nullptr, self->timer_);
-    self->timer_ = 0;
-    self->action_(window);
+    const Step& step = self->steps_[self->next_++];
+    if (self->acted()) {
+      KillTimer(nullptr, self->timer_);
+      self->timer_ = 0;
+    }
+    step(window);
   }
 
   static inline WhenReady* current_ = nullptr;
   std::function<HWND()> ready_;
-  std::function<void(HWND)> action_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
   UINT_PTR timer_ = 0;
-  bool acted_ = false;
 };
 
 // A window of this thread of the class, visible or at all; tests of other processes may have
@@ -251,6 +258,88 @@ TEST(Win32MessageBoxTest, TheBoxIsLaidOutAroundItsMessage) {
   // A centred row.
   const int rowMiddle = seen.buttons.front().left + seen.buttons.back().right;
   EXPECT_LE(std::abs(rowMiddle - seen.client.right), 1);
+}
+
+// Types a name into the file dialog's name box and confirms it.
+WhenReady::Step Confirm(const Bytes& name) {
+  return [name](HWND dialog) {
+    SetDlgItemTextA(dialog, cmb13, name.c_str());
+    SetDlgItemTextA(dialog, edt1, name.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  };
+}
+
+Bytes CurrentFolder() {
+  char folder[MAX_PATH * 4] = {};
+  GetCurrentDirectoryA(sizeof folder, folder);
+  return folder;
+}
+
+TEST(Win32FileDialogTest, TheOpenDialogShowsItsSettings) {
+  Bytes title;
+  std::vector<Bytes> filters;
+  LRESULT selected = -1;
+  bool readOnlyShown = true;
+  Bytes fileName = "kept";
+  {
+    const WhenReady look(VisibleDialog, [&](HWND dialog) {
+      title = TextOf(dialog);
+      const HWND types = GetDlgItem(dialog, cmb1);
+      const LRESULT count = SendMessageA(types, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        char text[256] = {};
+        SendMessageA(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        filters.push_back(text);
+      }
+      selected = SendMessageA(types, CB_GETCURSEL, 0, 0);
+      const HWND readOnly = GetDlgItem(dialog, chx1);
+      readOnlyShown = readOnly != nullptr && IsWindowVisible(readOnly);
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_FALSE(RunFileDialog(false, OpenDialog1Resource(), &fileName, nullptr));
+    ASSERT_TRUE(look.acted());
+  }
+  EXPECT_EQ(fileName, "kept");
+  EXPECT_EQ(title, messages::kOpenDialogTitle);
+  std::vector<Bytes> descriptions;
+  for (const FileFilter& filter : OpenDialog1Resource().filters) {
+    descriptions.push_back(filter.description);
+  }
+  EXPECT_EQ(filters, descriptions);
+  EXPECT_EQ(selected, 0);
+  EXPECT_FALSE(readOnlyShown);
+}
+
+// Going to another folder in the dialog must not move the folder that relative paths of the
+// command line are taken from.
+TEST(Win32FileDialogTest, TheSaveDialogGivesAFullPathAndKeepsTheCurrentFolder) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(sizeof temp, temp);
+  Bytes other = temp;
+  while (!other.empty() && other.back() == '\\')
+    other.pop_back();
+  const Bytes before = CurrentFolder();
+  ASSERT_NE(before, other);
+
+  FileDialogSpec spec = SaveDialog1Resource();
+  Bytes fileName = kSaveDialog1FileName;
+  {
+    const WhenReady answer(VisibleDialog, {Confirm(other), Confirm("MyBook")});
+    ASSERT_TRUE(RunFileDialog(true, spec, &fileName, nullptr));
+    EXPECT_TRUE(answer.acted());
+  }
+  EXPECT_EQ(fileName, other + "\\MyBook");
+  EXPECT_EQ(CurrentFolder(), before);
+
+  // The initial folder and name: confirming them as they stand.
+  spec.initialFolder = other;
+  fileName = kSaveDialog1FileName;
+  {
+    const WhenReady answer(VisibleDialog,
+                           [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDOK, 0); });
+    ASSERT_TRUE(RunFileDialog(true, spec, &fileName, nullptr));
+  }
+  EXPECT_EQ(fileName, other + "\\AddressBook");
 }
 
 // The form resource's main window, with the events that a test gives it.
