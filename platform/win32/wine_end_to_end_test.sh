@@ -151,9 +151,9 @@ registry_reset() { wine_quiet reg delete 'HKCU\Software\Marrowtek' /f || true; }
 
 registry_has() { "$SELVANE_WINE" reg query "$1" >/dev/null 2>&1; }
 
-new_case() {
+new_case() {  # name, folder (default: the name)
   current=$1
-  caseDir="$work/$1"
+  caseDir="$work/${2:-$1}"
   mkdir -p "$caseDir"
   registry_reset
 }
@@ -172,9 +172,10 @@ run_case() {
 
 # ---------------------------------------------------------------------------------------------
 
-# Two arguments: the run appends the existing book, replaces the older backup, and says so.
+# Two arguments: the run appends the existing book, replaces the older backup, and says so. The
+# folder's name has a blank and Japanese characters: the command line carries them whole.
 test_two_arguments() {
-  new_case two_arguments
+  new_case two_arguments "My Files/住所録"
   cp "$here/testdata/source.csv" "$here/testdata/AddressBook" "$here/testdata/AddressBook.bak" \
     "$caseDir/"
   local before after box
