@@ -91,10 +91,6 @@ class Font {
   HFONT font_;
 };
 
-LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 }  // namespace
 
 struct MainWindow::State {
@@ -138,7 +134,8 @@ void MainWindow::Run(const MainWindowSpec& spec, MainWindowEvents& events) {
   State& state = *state_;
   state.closeRequested = false;
   const WindowClass formClass(kFormClass, &State::FormProc);
-  const WindowClass panelClass(kPanelClass, PanelProc);
+  // The panel only paints its face.
+  const WindowClass panelClass(kPanelClass, DefWindowProcA);
 
   const MainWindowLayout layout = LayOutMainWindow(spec, ScreenDpi());
   const Font font(CreateFontA(layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
