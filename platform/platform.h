@@ -322,4 +322,30 @@ class Platform : public FileSystem {
   virtual std::vector<ByteRange> LeadByteRanges() = 0;
 };
 
+// A platform whose files are the system's own: the file calls go to SystemFileSystem().
+class SystemFilesPlatform : public Platform {
+ public:
+  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                            std::unique_ptr<InputFile>* file) override {
+    return SystemFileSystem().OpenForReading(path, sharing, file);
+  }
+  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                          Bytes* path) override {
+    return SystemFileSystem().CreateBeside(target, file, path);
+  }
+  bool FileExists(const Bytes& path) override { return SystemFileSystem().FileExists(path); }
+  FileStatus RemoveFile(const Bytes& path) override { return SystemFileSystem().RemoveFile(path); }
+  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
+    return SystemFileSystem().RenameFile(from, to);
+  }
+  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                  const Bytes& backup, ReplaceStep* failed) override {
+    return SystemFileSystem().ReplaceKeepingBackup(target, replacement, backup, failed);
+  }
+  Bytes FolderSeparators() override { return SystemFileSystem().FolderSeparators(); }
+  bool SameFileName(const Bytes& a, const Bytes& b) override {
+    return SystemFileSystem().SameFileName(a, b);
+  }
+};
+
 }  // namespace selvane::platform

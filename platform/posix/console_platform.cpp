@@ -107,37 +107,15 @@ class Cp932ToUtf8 {
   iconv_t converter_;
 };
 
-class ConsolePlatform final : public Platform {
+class ConsolePlatform final : public SystemFilesPlatform {
  public:
   ConsolePlatform(int argc, char** argv)
-      : files_(SystemFileSystem()),
-        shiftJisTerminal_(IsShiftJisLocale(LocaleName())),
+      : shiftJisTerminal_(IsShiftJisLocale(LocaleName())),
         interactive_(::isatty(STDIN_FILENO) == 1) {
     executable_ = argc > 0 && argv[0] != nullptr ? argv[0] : "selvane-import";
     for (int i = 1; i < argc; ++i)
       arguments_.emplace_back(argv[i]);
   }
-
-  // Files: the system's own.
-  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
-                            std::unique_ptr<InputFile>* file) override {
-    return files_.OpenForReading(path, sharing, file);
-  }
-  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
-                          Bytes* path) override {
-    return files_.CreateBeside(target, file, path);
-  }
-  bool FileExists(const Bytes& path) override { return files_.FileExists(path); }
-  FileStatus RemoveFile(const Bytes& path) override { return files_.RemoveFile(path); }
-  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
-    return files_.RenameFile(from, to);
-  }
-  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
-                                  const Bytes& backup, ReplaceStep* failed) override {
-    return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
-  }
-  Bytes FolderSeparators() override { return files_.FolderSeparators(); }
-  bool SameFileName(const Bytes& a, const Bytes& b) override { return files_.SameFileName(a, b); }
 
   void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override {
     closed_ = false;
@@ -291,7 +269,6 @@ class ConsolePlatform final : public Platform {
     return std::nullopt;
   }
 
-  FileSystem& files_;
   bool shiftJisTerminal_;
   bool interactive_;
   Cp932ToUtf8 toUtf8_;

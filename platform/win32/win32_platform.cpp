@@ -11,30 +11,8 @@
 namespace selvane::platform {
 namespace {
 
-class Win32Platform final : public Platform {
+class Win32Platform final : public SystemFilesPlatform {
  public:
-  Win32Platform() : files_(SystemFileSystem()) {}
-
-  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
-                            std::unique_ptr<InputFile>* file) override {
-    return files_.OpenForReading(path, sharing, file);
-  }
-  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
-                          Bytes* path) override {
-    return files_.CreateBeside(target, file, path);
-  }
-  bool FileExists(const Bytes& path) override { return files_.FileExists(path); }
-  FileStatus RemoveFile(const Bytes& path) override { return files_.RemoveFile(path); }
-  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
-    return files_.RenameFile(from, to);
-  }
-  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
-                                  const Bytes& backup, ReplaceStep* failed) override {
-    return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
-  }
-  Bytes FolderSeparators() override { return files_.FolderSeparators(); }
-  bool SameFileName(const Bytes& a, const Bytes& b) override { return files_.SameFileName(a, b); }
-
   void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override {
     window_.Run(spec, events);
   }
@@ -95,7 +73,6 @@ class Win32Platform final : public Platform {
   }
 
  private:
-  FileSystem& files_;
   win32::MainWindow window_;
 };
 
