@@ -6,6 +6,7 @@
 
 #include "app/scenario.h"
 #include "platform/scripted/scripted_platform.h"
+#include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
 #include "text/test_support.h"
@@ -58,18 +59,10 @@ struct AdrResult {
 };
 
 AdrResult ImportAdrBytes(const Text& bytes, BoxAnswer answer) {
-  TempFolder folder;
   platform::ScriptedPlatform system;
   system.QueueAnswer(answer);
-  const Text source = folder / "in.adr";
-  WriteFile(source, bytes);
-  TStringList list;
-  ImportAdr(ReaderRun{system, source, list});
-  EXPECT_EQ(system.openFiles, 0);
-  AdrResult result{{}, system.boxes};
-  for (std::size_t i = 0; i < list.Count(); ++i)
-    result.entries.push_back(list[i]);
-  return result;
+  std::vector<Text> entries = testing::ReadEntries(ImportAdr, bytes, system);
+  return {std::move(entries), system.boxes};
 }
 
 TEST(ImportAdrTest, AsksOnceWhetherTheNicknameGoesIntoTheName) {

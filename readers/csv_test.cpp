@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_platform.h"
+#include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
 #include "text/test_support.h"
@@ -18,16 +19,7 @@ using testing::WriteFile;
 const Text kBreak = kNotesBreak;
 
 std::vector<Text> ImportCsvBytes(const Text& bytes) {
-  TempFolder folder;
-  platform::ScriptedPlatform system;
-  const Text source = folder / "in.csv";
-  WriteFile(source, bytes);
-  TStringList list;
-  ImportCsv(ReaderRun{system, source, list});
-  std::vector<Text> lines;
-  for (std::size_t i = 0; i < list.Count(); ++i)
-    lines.push_back(list[i]);
-  return lines;
+  return testing::ReadEntries(ImportCsv, bytes);
 }
 
 struct CsvCase {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_platform.h"
+#include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
 #include "text/messages.h"
@@ -15,22 +16,8 @@ using testing::WriteFile;
 
 const Text kEof = "\x1A";
 
-std::vector<Text> Lines(const TStringList& list) {
-  std::vector<Text> lines;
-  for (std::size_t i = 0; i < list.Count(); ++i)
-    lines.push_back(list[i]);
-  return lines;
-}
-
 std::vector<Text> ImportLdifBytes(const Text& bytes) {
-  TempFolder folder;
-  platform::ScriptedPlatform system;
-  const Text source = folder / "in.ldif";
-  WriteFile(source, bytes);
-  TStringList list;
-  ImportLdif(ReaderRun{system, source, list});
-  EXPECT_EQ(system.openFiles, 0);
-  return Lines(list);
+  return testing::ReadEntries(ImportLdif, bytes);
 }
 
 struct LdifCase {
@@ -111,7 +98,7 @@ TEST(ImportLdifTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {
   } catch (const Error& error) {
     EXPECT_EQ(error.message().Flat(), messages::kFileAccessDenied);
   }
-  EXPECT_EQ(Lines(list), std::vector<Text>{"A: a@x"});
+  EXPECT_EQ(testing::LinesOf(list), std::vector<Text>{"A: a@x"});
   EXPECT_EQ(system.openFiles, 0);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_platform.h"
+#include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
 #include "text/messages.h"
@@ -17,26 +18,8 @@ using testing::WriteFile;
 const Text kLabel = messages::kLabelFullWidth;      // 電子メール アドレス :
 const Text kHalfLabel = messages::kLabelHalfWidth;  // 電子ﾒｰﾙ ｱﾄﾞﾚｽ :
 
-// The lines, each followed by CR LF.
-Text Listing(const std::vector<Text>& lines) {
-  Text bytes;
-  for (const Text& line : lines)
-    bytes += line + "\r\n";
-  return bytes;
-}
-
 std::vector<Text> ImportListingBytes(const Text& bytes) {
-  TempFolder folder;
-  platform::ScriptedPlatform system;
-  const Text source = folder / "in.txt";
-  WriteFile(source, bytes);
-  TStringList list;
-  ImportTextListing(ReaderRun{system, source, list});
-  EXPECT_EQ(system.openFiles, 0);
-  std::vector<Text> lines;
-  for (std::size_t i = 0; i < list.Count(); ++i)
-    lines.push_back(list[i]);
-  return lines;
+  return testing::ReadEntries(ImportTextListing, bytes);
 }
 
 struct ListingCase {
@@ -53,15 +36,16 @@ void ExpectEach(const std::vector<ListingCase>& cases) {
 TEST(ImportTextListingTest, AddressesBelowALabelTakeTheNameAboveIt) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   ExpectEach({
-      {Listing({"Name A", kLabel, "  a@x\t", "b@y", "", "Name B", kHalfLabel, "c@z", "Phone 123"}),
+      {testing::CrLfLines(
+           {"Name A", kLabel, "  a@x\t", "b@y", "", "Name B", kHalfLabel, "c@z", "Phone 123"}),
        {"Name A: a@x", "Name A: b@y", "Name B: c@z"}},
-      {Listing({"Name A ", kLabel, "a@x"}), {"Name A : a@x"}},
-      {Listing({"", kLabel, "a@x"}), {": a@x"}},
-      {Listing({"Name A", kLabel, " mail a@x (home) "}), {"Name A: mail a@x (home)"}},
-      {Listing({"Heading", "", "Name A", kLabel, "a@x", "Name B", kLabel, "b@y"}),
+      {testing::CrLfLines({"Name A ", kLabel, "a@x"}), {"Name A : a@x"}},
+      {testing::CrLfLines({"", kLabel, "a@x"}), {": a@x"}},
+      {testing::CrLfLines({"Name A", kLabel, " mail a@x (home) "}), {"Name A: mail a@x (home)"}},
+      {testing::CrLfLines({"Heading", "", "Name A", kLabel, "a@x", "Name B", kLabel, "b@y"}),
        {"Name A: a@x", "Name B: b@y"}},
       // The file ends right after an address, with or without a line end.
-      {Listing({"Name A", kLabel}) + "a@x", {"Name A: a@x"}},
+      {testing::CrLfLines({"Name A", kLabel}) + "a@x", {"Name A: a@x"}},
   });
 }
 
@@ -71,7 +55,8 @@ TEST(ImportTextListingTest, OnlyTheExactLabelCounts) {
   const Text mixed = kLabel.substr(0, 6) + kHalfLabel.substr(5);  // 電子メ then ｰﾙ ｱﾄﾞﾚｽ :
   for (const Text& notALabel : {kLabel + " ", kLabel + "\t", " " + kLabel, fullWidthColon, mixed,
                                 Text("Email Address :")}) {
-    EXPECT_EQ(ImportListingBytes(Listing({"Name A", notALabel, "a@x"})), std::vector<Text>{})
+    EXPECT_EQ(ImportListingBytes(testing::CrLfLines({"Name A", notALabel, "a@x"})),
+              std::vector<Text>{})
         << Escaped(notALabel);
   }
 }
@@ -79,18 +64,18 @@ TEST(ImportTextListingTest, OnlyTheExactLabelCounts) {
 TEST(ImportTextListingTest, TheFirstLineWithoutAnAtSignEndsTheAddresses) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   ExpectEach({
-      {Listing({"Name A", kLabel, "", "a@x"}), {}},
-      {Listing({"Name A", kLabel, "a@x", "(private)", "b@y"}), {"Name A: a@x"}},
+      {testing::CrLfLines({"Name A", kLabel, "", "a@x"}), {}},
+      {testing::CrLfLines({"Name A", kLabel, "a@x", "(private)", "b@y"}), {"Name A: a@x"}},
       // 院 is 89 40: its second byte is no at sign.
-      {Listing({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}), {"Name A: a@x"}},
-      {Listing({"Name A", kLabel, "\x89\x40@x"}), {"Name A: \x89\x40@x"}},
+      {testing::CrLfLines({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}), {"Name A: a@x"}},
+      {testing::CrLfLines({"Name A", kLabel, "\x89\x40@x"}), {"Name A: \x89\x40@x"}},
   });
 }
 
 TEST(ImportTextListingTest, WithoutLeadBytesEveryAtSignCounts) {
   ScopedLeadBytes none{LeadByteSet()};
   ExpectEach({
-      {Listing({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}),
+      {testing::CrLfLines({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}),
        {"Name A: a@x", "Name A: \x89\x40", "Name A: b@y"}},
   });
 }
@@ -99,11 +84,13 @@ TEST(ImportTextListingTest, TheWindowMovesOnByOneLine) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   ExpectEach({
       {"", {}},
-      {Listing({"Name A"}), {}},
-      {Listing({"Name A", kLabel}), {}},
-      {Listing({kLabel, "a@x", "b@y"}), {}},  // the first line is never taken for a label
-      {Listing({"Name A", kLabel, kLabel, "a@x"}), {kLabel + ": a@x"}},
-      {Listing({"Name A", kLabel, "a@x", kLabel, "b@y"}), {"Name A: a@x", kLabel + ": b@y"}},
+      {testing::CrLfLines({"Name A"}), {}},
+      {testing::CrLfLines({"Name A", kLabel}), {}},
+      {testing::CrLfLines({kLabel, "a@x", "b@y"}),
+       {}},  // the first line is never taken for a label
+      {testing::CrLfLines({"Name A", kLabel, kLabel, "a@x"}), {kLabel + ": a@x"}},
+      {testing::CrLfLines({"Name A", kLabel, "a@x", kLabel, "b@y"}),
+       {"Name A: a@x", kLabel + ": b@y"}},
   });
 }
 
@@ -112,7 +99,8 @@ TEST(ImportTextListingTest, TheLineReaderDecidesWhereTheInputEnds) {
   ExpectEach({
       {"Name A\n" + kLabel + "\na@x\n", {}},
       {"Name A\r" + kLabel + "\ra@x\r", {"Name A: a@x"}},
-      {Listing({"Name A", kLabel, "a@x"}) + "\x1A" + Listing({"b@y"}), {"Name A: a@x"}},
+      {testing::CrLfLines({"Name A", kLabel, "a@x"}) + "\x1A" + testing::CrLfLines({"b@y"}),
+       {"Name A: a@x"}},
   });
 }
 
@@ -120,7 +108,7 @@ TEST(ImportTextListingTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   TempFolder folder;
   const Text source = folder / "in.txt";
-  WriteFile(source, Listing({"Name A", kLabel, "a@x", "b@y"}));
+  WriteFile(source, testing::CrLfLines({"Name A", kLabel, "a@x", "b@y"}));
   platform::ScriptedPlatform system;
   system.FailCall(platform::FileCall::kRead, 23, 2);
   TStringList list;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_platform.h"
+#include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
 #include "text/messages.h"
@@ -108,26 +109,8 @@ TEST(EscapeLineBreaksTest, ASecondByteIsNeverALineBreak) {
   }
 }
 
-// The lines, each followed by CR LF.
-Text Card(const std::vector<Text>& lines) {
-  Text bytes;
-  for (const Text& line : lines)
-    bytes += line + "\r\n";
-  return bytes;
-}
-
 std::vector<Text> ImportVCardBytes(const Text& bytes) {
-  TempFolder folder;
-  platform::ScriptedPlatform system;
-  const Text source = folder / "in.vcf";
-  WriteFile(source, bytes);
-  TStringList list;
-  ImportVCard(ReaderRun{system, source, list});
-  EXPECT_EQ(system.openFiles, 0);
-  std::vector<Text> lines;
-  for (std::size_t i = 0; i < list.Count(); ++i)
-    lines.push_back(list[i]);
-  return lines;
+  return testing::ReadEntries(ImportVCard, bytes);
 }
 
 struct VCardCase {
@@ -144,23 +127,27 @@ void ExpectEach(const std::vector<VCardCase>& cases) {
 TEST(ImportVCardTest, EachEmailLineGivesAnEntryLine) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   ExpectEach({
-      {Card({"BEGIN:VCARD", "FN:Taro", "EMAIL;INTERNET:a@x", "EMAIL;INTERNET:b@y", "END:VCARD"}),
+      {testing::CrLfLines(
+           {"BEGIN:VCARD", "FN:Taro", "EMAIL;INTERNET:a@x", "EMAIL;INTERNET:b@y", "END:VCARD"}),
        {"Taro: a@x", "Taro: b@y"}},
-      {Card({"BEGIN:VCARD", "EMAIL:a@x", "FN:Taro", "EMAIL:b@y", "END:VCARD"}),
+      {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "FN:Taro", "EMAIL:b@y", "END:VCARD"}),
        {"NoName: a@x", "Taro: b@y"}},
-      {Card({"BEGIN:VCARD", "FN:Taro", "NOTE:memo", "EMAIL:a@x", "NOTE:late", "END:VCARD"}),
+      {testing::CrLfLines(
+           {"BEGIN:VCARD", "FN:Taro", "NOTE:memo", "EMAIL:a@x", "NOTE:late", "END:VCARD"}),
        {"Taro: a@x" + kBreak + "memo"}},
-      {Card({"BEGIN:VCARD", "FN:Taro", "NOTE;ENCODING=QUOTED-PRINTABLE:line1=0D=0Aline2",
-             "EMAIL:a@x", "END:VCARD"}),
+      {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro",
+                           "NOTE;ENCODING=QUOTED-PRINTABLE:line1=0D=0Aline2", "EMAIL:a@x",
+                           "END:VCARD"}),
        {"Taro: a@x" + kBreak + "line1\\nline2"}},
-      {Card({"BEGIN:VCARD", "NOTE:a\nb", "EMAIL:a@x", "END:VCARD"}),
+      {testing::CrLfLines({"BEGIN:VCARD", "NOTE:a\nb", "EMAIL:a@x", "END:VCARD"}),
        {"NoName: a@x" + kBreak + "a\\nb"}},
-      {Card({"BEGIN:VCARD", "FN;ENCODING=QUOTED-PRINTABLE:Ta=", "ro", "EMAIL:a@x", "END:VCARD"}),
+      {testing::CrLfLines(
+           {"BEGIN:VCARD", "FN;ENCODING=QUOTED-PRINTABLE:Ta=", "ro", "EMAIL:a@x", "END:VCARD"}),
        {"Ta: a@x"}},
-      {Card({"begin:vcard", "fn:Taro", "email:a@x", "end:vcard"}), {"Taro: a@x"}},
-      {Card({"BEGIN:VCARD", "FN:Taro", "EMAIL:", "END:VCARD"}), {"Taro: "}},
-      {Card({"BEGIN:VCARD", "FN;CHARSET=SHIFT_JIS:\x91\xBE\x98\x59", "EMAILX:a@x",
-             "EMAIL;PREF;INTERNET:b@y", "END:VCARD"}),
+      {testing::CrLfLines({"begin:vcard", "fn:Taro", "email:a@x", "end:vcard"}), {"Taro: a@x"}},
+      {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro", "EMAIL:", "END:VCARD"}), {"Taro: "}},
+      {testing::CrLfLines({"BEGIN:VCARD", "FN;CHARSET=SHIFT_JIS:\x91\xBE\x98\x59", "EMAILX:a@x",
+                           "EMAIL;PREF;INTERNET:b@y", "END:VCARD"}),
        {"\x91\xBE\x98\x59: a@x", "\x91\xBE\x98\x59: b@y"}},
   });
 }
@@ -168,17 +155,19 @@ TEST(ImportVCardTest, EachEmailLineGivesAnEntryLine) {
 TEST(ImportVCardTest, OnlyLinesInsideACardCount) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   ExpectEach({
-      {Card({"FN:Out", "EMAIL:out@x", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD", "EMAIL:late@x"}),
+      {testing::CrLfLines(
+           {"FN:Out", "EMAIL:out@x", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD", "EMAIL:late@x"}),
        {"NoName: a@x"}},
-      {Card({"BEGIN:VCARD", "FN:A", "NOTE:n", "EMAIL:a@x", "END:VCARD", "BEGIN:VCARD", "EMAIL:b@y",
-             "END:VCARD"}),
+      {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "NOTE:n", "EMAIL:a@x", "END:VCARD", "BEGIN:VCARD",
+                           "EMAIL:b@y", "END:VCARD"}),
        {"A: a@x" + kBreak + "n", "NoName: b@y"}},
-      {Card({"BEGIN:VCARD", "FN:A", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}), {"A: a@x"}},
-      {Card({" BEGIN: vcard ", "EMAIL:a@x", "BEGIN: vcard ", "EMAIL:b@y", " END:VCARD",
-             "item1.EMAIL:c@z", "EMAIL:d@w"}),
+      {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}),
+       {"A: a@x"}},
+      {testing::CrLfLines({" BEGIN: vcard ", "EMAIL:a@x", "BEGIN: vcard ", "EMAIL:b@y",
+                           " END:VCARD", "item1.EMAIL:c@z", "EMAIL:d@w"}),
        {"NoName: b@y", "NoName: d@w"}},
-      {Card({"BEGIN:VCARD2", "EMAIL:a@x"}), {}},
-      {Card({"BEGIN:VCARD", "FN:A", "EMAIL:a@x"}), {"A: a@x"}},  // cut off by the end
+      {testing::CrLfLines({"BEGIN:VCARD2", "EMAIL:a@x"}), {}},
+      {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "EMAIL:a@x"}), {"A: a@x"}},  // cut off by the end
   });
 }
 
@@ -188,7 +177,8 @@ TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
       {"", {}},
       {"BEGIN:VCARD\nFN:Taro\nEMAIL:a@x\nEND:VCARD\n", {}},
       {"BEGIN:VCARD\rEMAIL:a@x\rEND:VCARD", {"NoName: a@x"}},
-      {Card({"BEGIN:VCARD", "EMAIL:a@x"}) + "\x1A" + Card({"EMAIL:b@y", "END:VCARD"}),
+      {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x"}) + "\x1A" +
+           testing::CrLfLines({"EMAIL:b@y", "END:VCARD"}),
        {"NoName: a@x"}},
   });
 }
@@ -196,7 +186,7 @@ TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
 TEST(ImportVCardTest, AFailedCloseIsAnErrorAfterAllLines) {
   TempFolder folder;
   const Text source = folder / "in.vcf";
-  WriteFile(source, Card({"BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}));
+  WriteFile(source, testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}));
   platform::ScriptedPlatform system;
   system.FailCall(platform::FileCall::kCloseInput, platform::errors::kDiskFull);
   TStringList list;

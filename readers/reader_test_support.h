@@ -1,0 +1,47 @@
+// Running a reader on a source made of a few bytes, for the readers' tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/scripted/scripted_platform.h"
+#include "readers/readers.h"
+#include "text/test_support.h"
+
+namespace selvane::testing {
+
+// The lines, each followed by CR LF.
+inline Text CrLfLines(const std::vector<Text>& lines) {
+  Text bytes;
+  for (const Text& line : lines)
+    bytes += line + "\r\n";
+  return bytes;
+}
+
+inline std::vector<Text> LinesOf(const TStringList& list) {
+  std::vector<Text> lines;
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    lines.push_back(list[i]);
+  return lines;
+}
+
+// The entry lines that the reader makes of a source file holding these bytes. The reader must
+// have closed the source when it returns.
+inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Text& bytes,
+                                     platform::ScriptedPlatform& system) {
+  TempFolder folder;
+  const Text source = folder / "source";
+  WriteFile(source, bytes);
+  TStringList list;
+  reader(ReaderRun{system, source, list});
+  EXPECT_EQ(system.openFiles, 0) << "the source was left open";
+  return LinesOf(list);
+}
+
+inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Text& bytes) {
+  platform::ScriptedPlatform system;
+  return ReadEntries(reader, bytes, system);
+}
+
+}  // namespace selvane::testing
