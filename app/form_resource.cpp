@@ -4,35 +4,35 @@
 
 namespace selvane {
 
-const platform::MainWindowSpec& MainWindowResource() {
-  static const platform::MainWindowSpec form = [] {
-    platform::MainWindowSpec spec;
-    spec.caption = messages::kMainCaption;
-    spec.outerWidth = 218;
-    spec.outerHeight = 82;
-    spec.clientWidth = 210;
-    spec.clientHeight = 55;
-    spec.designDpi = 96;
-    spec.font = {messages::kMainFontFace, 12, 128};  // 128: the Shift-JIS character set
+const platform::MainWindowSettings& MainWindowResource() {
+  static const platform::MainWindowSettings form = [] {
+    platform::MainWindowSettings settings;
+    settings.caption = messages::kMainCaption;
+    settings.outerWidth = 218;
+    settings.outerHeight = 82;
+    settings.clientWidth = 210;
+    settings.clientHeight = 55;
+    settings.designDpi = 96;
+    settings.font = {messages::kMainFontFace, 12, 128};  // 128: the Shift-JIS character set
     // Panel1 fills the client area.
-    spec.panelBorderWidth = 8;
-    spec.panelOuterBevel = false;
+    settings.panelBorderWidth = 8;
+    settings.panelOuterBevel = false;
     // Label1, on Panel1.
-    spec.labelLeft = 8;
-    spec.labelTop = 8;
-    spec.labelWidth = 146;
-    spec.labelHeight = 12;
-    spec.labelCaption = messages::kConvertingLabel;
-    return spec;
+    settings.labelLeft = 8;
+    settings.labelTop = 8;
+    settings.labelWidth = 146;
+    settings.labelHeight = 12;
+    settings.labelCaption = messages::kConvertingLabel;
+    return settings;
   }();
   return form;
 }
 
-const platform::FileDialogSpec& OpenDialog1Resource() {
-  static const platform::FileDialogSpec dialog = [] {
-    platform::FileDialogSpec spec;
-    spec.title = messages::kOpenDialogTitle;
-    spec.filters = {
+const platform::FileDialogSettings& OpenDialog1Resource() {
+  static const platform::FileDialogSettings dialog = [] {
+    platform::FileDialogSettings settings;
+    settings.title = messages::kOpenDialogTitle;
+    settings.filters = {
         {messages::kFilterAllImportable, "*.csv;*.ldif;*.adr;*.vcf;*.txt"},
         {messages::kFilterCsv, "*.csv"},
         {messages::kFilterLdif, "*.ldif"},
@@ -41,21 +41,21 @@ const platform::FileDialogSpec& OpenDialog1Resource() {
         {messages::kFilterText, "*.txt"},
         {messages::kFilterAll, "*.*"},
     };
-    spec.filterIndex = 1;
-    spec.defaultExtension = "csv";
-    spec.hideReadOnly = true;
-    spec.fileMustExist = true;
-    return spec;
+    settings.filterIndex = 1;
+    settings.defaultExtension = "csv";
+    settings.hideReadOnly = true;
+    settings.fileMustExist = true;
+    return settings;
   }();
   return dialog;
 }
 
-const platform::FileDialogSpec& SaveDialog1Resource() {
-  static const platform::FileDialogSpec dialog = [] {
-    platform::FileDialogSpec spec;
-    spec.title = messages::kSaveDialogTitle;
-    spec.hideReadOnly = true;
-    return spec;
+const platform::FileDialogSettings& SaveDialog1Resource() {
+  static const platform::FileDialogSettings dialog = [] {
+    platform::FileDialogSettings settings;
+    settings.title = messages::kSaveDialogTitle;
+    settings.hideReadOnly = true;
+    return settings;
   }();
   return dialog;
 }

@@ -6,9 +6,9 @@
 
 namespace selvane {
 
-const platform::MainWindowSpec& MainWindowResource();
-const platform::FileDialogSpec& OpenDialog1Resource();
-const platform::FileDialogSpec& SaveDialog1Resource();
+const platform::MainWindowSettings& MainWindowResource();
+const platform::FileDialogSettings& OpenDialog1Resource();
+const platform::FileDialogSettings& SaveDialog1Resource();
 
 // The file name SaveDialog1 holds before it is first confirmed.
 inline constexpr char kSaveDialog1FileName[] = "AddressBook";

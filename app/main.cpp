@@ -80,14 +80,14 @@ platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
 }  // namespace
 
 TFileDialog::TFileDialog(platform::Platform& system, Kind kind,
-                         const platform::FileDialogSpec& settings, Text fileName)
+                         const platform::FileDialogSettings& settings, Text fileName)
     : FileName(std::move(fileName)), system_(system), kind_(kind), settings_(settings) {}
 
 bool TFileDialog::Execute() {
-  platform::FileDialogSpec spec = settings_;
-  spec.initialFolder = InitialDir;
-  return kind_ == Kind::kOpen ? system_.RunOpenDialog(spec, &FileName)
-                              : system_.RunSaveDialog(spec, &FileName);
+  platform::FileDialogSettings settings = settings_;
+  settings.initialFolder = InitialDir;
+  return kind_ == Kind::kOpen ? system_.RunOpenDialog(settings, &FileName)
+                              : system_.RunSaveDialog(settings, &FileName);
 }
 
 TfrmMain::TfrmMain(platform::Platform& system)
@@ -235,7 +235,7 @@ Text ReadDataRoot(platform::Platform& system) {
 }
 
 void ShowApplicationError(platform::Platform& system, const platform::ScreenText& message) {
-  platform::MessageBoxSpec box;
+  platform::MessageBoxSettings box;
   box.caption = platform::ScreenText().AppendVerbatim(
       ApplicationTitle(system.ExecutablePath(), system.FolderSeparators()));
   box.message = WithFinalPeriod(message);

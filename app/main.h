@@ -20,7 +20,7 @@ extern bool SkipRun;     // true: nothing to convert
 class TFileDialog {
  public:
   enum class Kind { kOpen, kSave };
-  TFileDialog(platform::Platform& system, Kind kind, const platform::FileDialogSpec& settings,
+  TFileDialog(platform::Platform& system, Kind kind, const platform::FileDialogSettings& settings,
               Text fileName);
 
   // Shows the dialog; true when it was confirmed, which sets FileName.
@@ -32,7 +32,7 @@ class TFileDialog {
  private:
   platform::Platform& system_;
   Kind kind_;
-  platform::FileDialogSpec settings_;
+  platform::FileDialogSettings settings_;
 };
 
 class TfrmMain : public platform::MainWindowEvents {

@@ -28,7 +28,7 @@ class ScenarioTest : public ::testing::Test {
   // The messages of the boxes shown, in order.
   std::vector<Text> Messages() const {
     std::vector<Text> shown;
-    for (const platform::MessageBoxSpec& box : system.boxes)
+    for (const platform::MessageBoxSettings& box : system.boxes)
       shown.push_back(box.message.Flat());
     return shown;
   }

@@ -79,25 +79,26 @@ TEST_F(StartTest, TheDialogsAreThoseOfTheForm) {
 
   const auto& open = system.dialogs[0];
   EXPECT_TRUE(open.open);
-  EXPECT_EQ(open.spec.title, messages::kOpenDialogTitle);
-  ASSERT_EQ(open.spec.filters.size(), 7u);
-  EXPECT_EQ(open.spec.filters[0].patterns, "*.csv;*.ldif;*.adr;*.vcf;*.txt");
-  EXPECT_EQ(open.spec.filters[3].description, "Becky!\x83\x41\x83h\x83\x8C\x83X\x92\xA0(*.adr)");
-  EXPECT_EQ(open.spec.filters[6].patterns, "*.*");
-  EXPECT_EQ(open.spec.filterIndex, 1);
-  EXPECT_EQ(open.spec.defaultExtension, "csv");
-  EXPECT_TRUE(open.spec.hideReadOnly);
-  EXPECT_TRUE(open.spec.fileMustExist);
-  EXPECT_EQ(open.spec.initialFolder, "");
+  EXPECT_EQ(open.settings.title, messages::kOpenDialogTitle);
+  ASSERT_EQ(open.settings.filters.size(), 7u);
+  EXPECT_EQ(open.settings.filters[0].patterns, "*.csv;*.ldif;*.adr;*.vcf;*.txt");
+  EXPECT_EQ(open.settings.filters[3].description,
+            "Becky!\x83\x41\x83h\x83\x8C\x83X\x92\xA0(*.adr)");
+  EXPECT_EQ(open.settings.filters[6].patterns, "*.*");
+  EXPECT_EQ(open.settings.filterIndex, 1);
+  EXPECT_EQ(open.settings.defaultExtension, "csv");
+  EXPECT_TRUE(open.settings.hideReadOnly);
+  EXPECT_TRUE(open.settings.fileMustExist);
+  EXPECT_EQ(open.settings.initialFolder, "");
   EXPECT_EQ(open.fileNameBefore, "");
 
   const auto& save = system.dialogs[1];
   EXPECT_FALSE(save.open);
-  EXPECT_EQ(save.spec.title, messages::kSaveDialogTitle);
-  EXPECT_TRUE(save.spec.filters.empty());
-  EXPECT_EQ(save.spec.defaultExtension, "");
-  EXPECT_FALSE(save.spec.fileMustExist);
-  EXPECT_EQ(save.spec.initialFolder, "C:\\Selvane");  // up to the first NUL
+  EXPECT_EQ(save.settings.title, messages::kSaveDialogTitle);
+  EXPECT_TRUE(save.settings.filters.empty());
+  EXPECT_EQ(save.settings.defaultExtension, "");
+  EXPECT_FALSE(save.settings.fileMustExist);
+  EXPECT_EQ(save.settings.initialFolder, "C:\\Selvane");  // up to the first NUL
   EXPECT_EQ(save.fileNameBefore, "AddressBook");
 }
 
@@ -170,7 +171,7 @@ TEST_F(StartTest, DataFolderFromTheRegistry) {
     system.QueueSaveDialog(std::nullopt);
     Start({source});
     ASSERT_EQ(system.dialogs.size(), 1u);
-    EXPECT_EQ(system.dialogs[0].spec.initialFolder, c.folder);
+    EXPECT_EQ(system.dialogs[0].settings.initialFolder, c.folder);
   }
 }
 
@@ -180,7 +181,7 @@ TEST_F(StartTest, PropertiesOpenedForReadingWhenFullAccessIsRefused) {
   system.QueueSaveDialog(std::nullopt);
   Start({source});
   ASSERT_EQ(system.dialogs.size(), 1u);
-  EXPECT_EQ(system.dialogs[0].spec.initialFolder, "D:\\Mail");
+  EXPECT_EQ(system.dialogs[0].settings.initialFolder, "D:\\Mail");
 }
 
 TEST_F(StartTest, ARegistryThatCannotBeOpenedGivesNoFolder) {
@@ -189,7 +190,7 @@ TEST_F(StartTest, ARegistryThatCannotBeOpenedGivesNoFolder) {
   system.QueueSaveDialog(std::nullopt);
   Start({source});
   ASSERT_EQ(system.dialogs.size(), 1u);
-  EXPECT_EQ(system.dialogs[0].spec.initialFolder, "");
+  EXPECT_EQ(system.dialogs[0].settings.initialFolder, "");
   EXPECT_TRUE(system.boxes.empty());
 }
 
@@ -201,7 +202,7 @@ TEST_F(StartTest, ARootPathOfAnotherTypeIsAnError) {
     EXPECT_EQ(Start({source, book}), kExitErrorShown);
     EXPECT_TRUE(system.dialogs.empty());
     ASSERT_EQ(system.boxes.size(), 1u);
-    const platform::MessageBoxSpec& box = system.boxes[0];
+    const platform::MessageBoxSettings& box = system.boxes[0];
     EXPECT_EQ(box.caption.Flat(), "Selvane-import");
     EXPECT_EQ(box.icon, platform::BoxIcon::kError);
     ASSERT_EQ(box.buttons.size(), 1u);

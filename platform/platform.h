@@ -175,21 +175,21 @@ class ScreenText {
 // ---------------------------------------------------------------------------------------------
 // The main window, dialogs and message boxes
 
-struct FontSpec {
+struct FontSettings {
   Bytes face;
   int height = 0;   // character height in pixels at the design resolution
   int charset = 0;  // Windows character set number (128: Shift-JIS)
 };
 
 // The main window as its form resource describes it. Sizes are pixels at `designDpi`.
-struct MainWindowSpec {
+struct MainWindowSettings {
   Bytes caption;
   int outerWidth = 0;
   int outerHeight = 0;
   int clientWidth = 0;
   int clientHeight = 0;
   int designDpi = 96;
-  FontSpec font;
+  FontSettings font;
   int panelBorderWidth = 0;  // the panel fills the client area
   bool panelOuterBevel = false;
   int labelLeft = 0;  // the label stands on the panel
@@ -212,7 +212,7 @@ struct FileFilter {
   Bytes patterns;  // "*.csv;*.txt"
 };
 
-struct FileDialogSpec {
+struct FileDialogSettings {
   Bytes title;
   std::vector<FileFilter> filters;
   int filterIndex = 1;     // 1-based: the filter selected when the dialog opens
@@ -236,7 +236,7 @@ struct BoxButton {
   BoxAnswer answer;
 };
 
-struct MessageBoxSpec {
+struct MessageBoxSettings {
   ScreenText caption;
   ScreenText message;  // CR LF starts a new line
   BoxIcon icon = BoxIcon::kInformation;
@@ -299,17 +299,17 @@ class Platform : public FileSystem {
  public:
   // Creates the main window (calling events.OnCreate), shows it (calling events.OnShow) and
   // processes messages until the main window has been closed.
-  virtual void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) = 0;
+  virtual void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) = 0;
   // Closes the main window, which ends RunMainWindow.
   virtual void CloseMainWindow() = 0;
 
   // The common file dialogs. A confirmed dialog sets `*fileName` to the full path of the chosen
   // file and gives true; otherwise `*fileName` keeps its value and the answer is false.
-  virtual bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) = 0;
-  virtual bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) = 0;
+  virtual bool RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) = 0;
+  virtual bool RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) = 0;
 
   // A modal message box centred on the screen.
-  virtual BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) = 0;
+  virtual BoxAnswer ShowMessageBox(const MessageBoxSettings& settings) = 0;
 
   // Creates the key under HKEY_CURRENT_USER, or opens it when it exists, with full access; null
   // when that fails. `path` has no leading backslash.

@@ -55,7 +55,7 @@ TEST(TakeTabFieldTest, CutsAtTheFirstTab) {
 
 struct AdrResult {
   std::vector<Text> entries;
-  std::vector<platform::MessageBoxSpec> boxes;
+  std::vector<platform::MessageBoxSettings> boxes;
 };
 
 AdrResult ImportAdrBytes(const Text& bytes, BoxAnswer answer) {
@@ -68,7 +68,7 @@ AdrResult ImportAdrBytes(const Text& bytes, BoxAnswer answer) {
 TEST(ImportAdrTest, AsksOnceWhetherTheNicknameGoesIntoTheName) {
   const AdrResult result = ImportAdrBytes("", BoxAnswer::kYes);
   ASSERT_EQ(result.boxes.size(), 1u);
-  const platform::MessageBoxSpec& box = result.boxes[0];
+  const platform::MessageBoxSettings& box = result.boxes[0];
   EXPECT_EQ(box.message.Flat(), kQuestion);
   EXPECT_EQ(box.caption.Flat(), "\x8F\xEE\x95\xF1");  // 情報
   EXPECT_EQ(box.icon, platform::BoxIcon::kInformation);
@@ -209,7 +209,7 @@ TEST(AdrRunFailureTest, AFailingSourceLeavesTheBookAsItWas) {
     EXPECT_EQ(RunProgram(system), kExitErrorShown);
     // The question comes first, whether or not the file can be read.
     std::vector<Text> messages;
-    for (const platform::MessageBoxSpec& box : system.boxes)
+    for (const platform::MessageBoxSettings& box : system.boxes)
       messages.push_back(box.message.Flat());
     EXPECT_EQ(messages, (std::vector<Text>{kQuestion, c.message}));
     EXPECT_EQ(ReadFile(book), "old\r\n");

@@ -7,7 +7,7 @@ namespace selvane {
 platform::BoxAnswer MessageDlg(platform::Platform& system, const platform::ScreenText& message,
                                MessageKind kind, MessageButtons buttons) {
   using platform::BoxAnswer;
-  platform::MessageBoxSpec box;
+  platform::MessageBoxSettings box;
   box.message = message;
   if (kind == MessageKind::kError) {
     box.caption = messages::kErrorCaption;

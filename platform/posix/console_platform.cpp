@@ -117,24 +117,24 @@ class ConsolePlatform final : public SystemFilesPlatform {
       arguments_.emplace_back(argv[i]);
   }
 
-  void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override {
+  void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) override {
     closed_ = false;
     events.OnCreate();
     events.OnShow();
     if (closed_)
       return;
     // The window stays on the screen until the user closes it.
-    Print(stdout, ScreenText(spec.labelCaption).Append("\n"));
+    Print(stdout, ScreenText(settings.labelCaption).Append("\n"));
     if (interactive_)
       ReadLine();
   }
 
   void CloseMainWindow() override { closed_ = true; }
 
-  bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) override {
-    ScreenText header(spec.title);
+  bool RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) override {
+    ScreenText header(settings.title);
     header.Append("\n").Append(kFileTypes).Append("\n");
-    for (const FileFilter& filter : spec.filters)
+    for (const FileFilter& filter : settings.filters)
       header.Append("  ").Append(filter.description).Append("\n");
     Print(stderr, header);
     for (;;) {
@@ -143,13 +143,13 @@ class ConsolePlatform final : public SystemFilesPlatform {
       if (!line || line->empty())
         return false;
       Bytes path = FullPath(*line, Cwd());
-      if (!FileExists(path) && !spec.defaultExtension.empty() &&
+      if (!FileExists(path) && !settings.defaultExtension.empty() &&
           path.find('.', path.rfind('/')) == Bytes::npos) {
-        const Bytes withExtension = path + "." + spec.defaultExtension;
+        const Bytes withExtension = path + "." + settings.defaultExtension;
         if (FileExists(withExtension))
           path = withExtension;
       }
-      if (spec.fileMustExist && !FileExists(path)) {
+      if (settings.fileMustExist && !FileExists(path)) {
         Print(stderr,
               ScreenText().AppendVerbatim(path).Append("\n").Append(kNotFound).Append("\n"));
         continue;
@@ -159,9 +159,10 @@ class ConsolePlatform final : public SystemFilesPlatform {
     }
   }
 
-  bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) override {
-    const Bytes folder = spec.initialFolder.empty() ? Cwd() : FullPath(spec.initialFolder, Cwd());
-    Print(stderr, ScreenText(spec.title)
+  bool RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) override {
+    const Bytes folder =
+        settings.initialFolder.empty() ? Cwd() : FullPath(settings.initialFolder, Cwd());
+    Print(stderr, ScreenText(settings.title)
                       .Append("\n")
                       .Append(kFolderLabel)
                       .AppendVerbatim(folder)
@@ -177,22 +178,24 @@ class ConsolePlatform final : public SystemFilesPlatform {
     return true;
   }
 
-  BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) override {
-    std::FILE* out = spec.icon == BoxIcon::kError ? stderr : stdout;
-    Print(out, ScreenText(spec.caption).Append("\n").Append(spec.message).Append("\n"));
-    if (spec.buttons.size() <= 1) {
-      const BoxAnswer answer = spec.buttons.empty() ? BoxAnswer::kOk : spec.buttons[0].answer;
+  BoxAnswer ShowMessageBox(const MessageBoxSettings& settings) override {
+    std::FILE* out = settings.icon == BoxIcon::kError ? stderr : stdout;
+    Print(out, ScreenText(settings.caption).Append("\n").Append(settings.message).Append("\n"));
+    if (settings.buttons.size() <= 1) {
+      const BoxAnswer answer =
+          settings.buttons.empty() ? BoxAnswer::kOk : settings.buttons[0].answer;
       if (interactive_) {
-        Print(out, ScreenText("[").Append(WithoutAmpersand(spec.buttons[0].label)).Append("] "));
+        Print(out,
+              ScreenText("[").Append(WithoutAmpersand(settings.buttons[0].label)).Append("] "));
         ReadLine();
       }
       return answer;
     }
     ScreenText prompt("[");
-    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
+    for (std::size_t i = 0; i < settings.buttons.size(); ++i) {
       if (i > 0)
         prompt.Append("/");
-      prompt.Append(WithoutAmpersand(spec.buttons[i].label));
+      prompt.Append(WithoutAmpersand(settings.buttons[i].label));
     }
     prompt.Append("] ");
     for (;;) {
@@ -203,8 +206,8 @@ class ConsolePlatform final : public SystemFilesPlatform {
         return BoxAnswer::kClosed;
       }
       if (line->empty())
-        return spec.enterAnswer;
-      if (const std::optional<BoxAnswer> answer = AnswerOf(*line, spec))
+        return settings.enterAnswer;
+      if (const std::optional<BoxAnswer> answer = AnswerOf(*line, settings))
         return *answer;
     }
   }
@@ -255,14 +258,14 @@ class ConsolePlatform final : public SystemFilesPlatform {
     return line;
   }
 
-  std::optional<BoxAnswer> AnswerOf(const Bytes& line, const MessageBoxSpec& spec) const {
+  std::optional<BoxAnswer> AnswerOf(const Bytes& line, const MessageBoxSettings& settings) const {
     const Bytes word = LowerAscii(line);
     std::optional<BoxAnswer> answer;
     if (word == "y" || word == "yes" || word == ForTerminal(kYesWord))
       answer = BoxAnswer::kYes;
     if (word == "n" || word == "no" || word == ForTerminal(kNoWord))
       answer = BoxAnswer::kNo;
-    for (const BoxButton& button : spec.buttons) {
+    for (const BoxButton& button : settings.buttons) {
       if (answer && button.answer == *answer)
         return answer;
     }

@@ -205,8 +205,8 @@ bool ScriptedPlatform::SameFileName(const Bytes& a, const Bytes& b) {
   return files_.SameFileName(a, b);
 }
 
-void ScriptedPlatform::RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) {
-  window = spec;
+void ScriptedPlatform::RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) {
+  window = settings;
   closedByProgram = false;
   events.OnCreate();
   events.OnShow();
@@ -217,16 +217,16 @@ void ScriptedPlatform::CloseMainWindow() {
   closedByProgram = true;
 }
 
-bool ScriptedPlatform::RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) {
-  return RunDialog(true, spec, fileName);
+bool ScriptedPlatform::RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) {
+  return RunDialog(true, settings, fileName);
 }
 
-bool ScriptedPlatform::RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) {
-  return RunDialog(false, spec, fileName);
+bool ScriptedPlatform::RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) {
+  return RunDialog(false, settings, fileName);
 }
 
-bool ScriptedPlatform::RunDialog(bool open, const FileDialogSpec& spec, Bytes* fileName) {
-  dialogs.push_back({open, spec, *fileName});
+bool ScriptedPlatform::RunDialog(bool open, const FileDialogSettings& settings, Bytes* fileName) {
+  dialogs.push_back({open, settings, *fileName});
   auto& answers = open ? openAnswers_ : saveAnswers_;
   if (answers.empty()) {
     unexpected.push_back(open ? "open dialog" : "save dialog");
@@ -240,12 +240,12 @@ bool ScriptedPlatform::RunDialog(bool open, const FileDialogSpec& spec, Bytes* f
   return true;
 }
 
-BoxAnswer ScriptedPlatform::ShowMessageBox(const MessageBoxSpec& spec) {
-  boxes.push_back(spec);
-  if (spec.buttons.size() == 1)
-    return spec.buttons[0].answer;
+BoxAnswer ScriptedPlatform::ShowMessageBox(const MessageBoxSettings& settings) {
+  boxes.push_back(settings);
+  if (settings.buttons.size() == 1)
+    return settings.buttons[0].answer;
   if (boxAnswers_.empty()) {
-    unexpected.push_back("message box " + spec.message.Flat());
+    unexpected.push_back("message box " + settings.message.Flat());
     return BoxAnswer::kClosed;
   }
   const BoxAnswer answer = boxAnswers_.front();

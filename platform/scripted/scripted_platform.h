@@ -62,12 +62,12 @@ class ScriptedPlatform final : public Platform {
 
   struct DialogShown {
     bool open = false;
-    FileDialogSpec spec;
+    FileDialogSettings settings;
     Bytes fileNameBefore;
   };
   std::vector<DialogShown> dialogs;
-  std::vector<MessageBoxSpec> boxes;
-  std::optional<MainWindowSpec> window;
+  std::vector<MessageBoxSettings> boxes;
+  std::optional<MainWindowSettings> window;
   bool closedByProgram = false;  // the program closed its window
   bool cameOnScreen = false;     // the window stayed until the user closed it
   int openKeys = 0;              // registry keys open right now
@@ -89,11 +89,11 @@ class ScriptedPlatform final : public Platform {
   Bytes FolderSeparators() override;
   bool SameFileName(const Bytes& a, const Bytes& b) override;
 
-  void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override;
+  void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) override;
   void CloseMainWindow() override;
-  bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) override;
-  bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) override;
-  BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) override;
+  bool RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) override;
+  bool RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) override;
+  BoxAnswer ShowMessageBox(const MessageBoxSettings& settings) override;
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override;
   CommandLine ProcessCommandLine() override { return commandLine; }
   Bytes ExecutablePath() override { return executablePath; }
@@ -109,7 +109,7 @@ class ScriptedPlatform final : public Platform {
   std::optional<Fault> NextCall(FileCall call);
 
  private:
-  bool RunDialog(bool open, const FileDialogSpec& spec, Bytes* fileName);
+  bool RunDialog(bool open, const FileDialogSettings& settings, Bytes* fileName);
 
   FileSystem& files_;
   std::deque<std::optional<Bytes>> openAnswers_;

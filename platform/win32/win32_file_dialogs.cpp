@@ -56,26 +56,28 @@ Bytes FilterList(const std::vector<FileFilter>& filters) {
 
 }  // namespace
 
-bool RunFileDialog(bool save, const FileDialogSpec& spec, Bytes* fileName, void* owner) {
+bool RunFileDialog(bool save, const FileDialogSettings& settings, Bytes* fileName, void* owner) {
   const KeepCurrentFolder keepCurrentFolder;
-  const Bytes filters = FilterList(spec.filters);
+  const Bytes filters = FilterList(settings.filters);
   std::vector<char> buffer(std::max(kPathBufferSize, fileName->size() + 1), '\0');
   for (;;) {
     std::memcpy(buffer.data(), fileName->c_str(), fileName->size() + 1);
     OPENFILENAMEA dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = static_cast<HWND>(owner);
-    dialog.lpstrFilter = spec.filters.empty() ? nullptr : filters.c_str();
-    dialog.nFilterIndex = spec.filters.empty() ? 0 : static_cast<DWORD>(spec.filterIndex);
+    dialog.lpstrFilter = settings.filters.empty() ? nullptr : filters.c_str();
+    dialog.nFilterIndex = settings.filters.empty() ? 0 : static_cast<DWORD>(settings.filterIndex);
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrInitialDir = spec.initialFolder.empty() ? nullptr : spec.initialFolder.c_str();
-    dialog.lpstrTitle = spec.title.c_str();
-    dialog.lpstrDefExt = spec.defaultExtension.empty() ? nullptr : spec.defaultExtension.c_str();
+    dialog.lpstrInitialDir =
+        settings.initialFolder.empty() ? nullptr : settings.initialFolder.c_str();
+    dialog.lpstrTitle = settings.title.c_str();
+    dialog.lpstrDefExt =
+        settings.defaultExtension.empty() ? nullptr : settings.defaultExtension.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
-    if (spec.hideReadOnly)
+    if (settings.hideReadOnly)
       dialog.Flags |= OFN_HIDEREADONLY;
-    if (spec.fileMustExist)
+    if (settings.fileMustExist)
       dialog.Flags |= OFN_FILEMUSTEXIST;
 
     const BOOL confirmed = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);

@@ -11,10 +11,10 @@ namespace selvane::platform::win32 {
 // A modal message box built by the tool itself: the system's MessageBox cannot let Escape answer
 // No, nor tell its close button from the No button. `owner` is the window that the box keeps
 // disabled while it is open; null for none.
-BoxAnswer ShowBox(const MessageBoxSpec& spec, void* owner);
+BoxAnswer ShowBox(const MessageBoxSettings& settings, void* owner);
 
 // The common open or save dialog. `owner` as for ShowBox.
-bool RunFileDialog(bool save, const FileDialogSpec& spec, Bytes* fileName, void* owner);
+bool RunFileDialog(bool save, const FileDialogSettings& settings, Bytes* fileName, void* owner);
 
 // The key under HKEY_CURRENT_USER, created when absent, open with full access; null on failure.
 std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path);
@@ -30,7 +30,7 @@ class MainWindow {
   // Creates the window (not visible) and calls events.OnCreate; shows it, calling events.OnShow
   // before it is visible; then processes messages until it has been closed. When Close was
   // called before the window became visible, it never does and Run returns at once.
-  void Run(const MainWindowSpec& spec, MainWindowEvents& events);
+  void Run(const MainWindowSettings& settings, MainWindowEvents& events);
   void Close();
 
   // The window, while it is on the screen; null otherwise. Owner of the modal boxes.

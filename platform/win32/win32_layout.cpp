@@ -67,13 +67,13 @@ BoxLayout LayOutBox(const BoxMetrics& metrics) {
   return layout;
 }
 
-MainWindowLayout LayOutMainWindow(const MainWindowSpec& spec, int screenDpi) {
-  const auto scaled = [&](int pixels) { return Scale(pixels, screenDpi, spec.designDpi); };
+MainWindowLayout LayOutMainWindow(const MainWindowSettings& settings, int screenDpi) {
+  const auto scaled = [&](int pixels) { return Scale(pixels, screenDpi, settings.designDpi); };
   MainWindowLayout layout;
-  layout.client = {scaled(spec.clientWidth), scaled(spec.clientHeight)};
-  layout.label = {scaled(spec.labelLeft), scaled(spec.labelTop), scaled(spec.labelWidth),
-                  scaled(spec.labelHeight)};
-  layout.fontHeight = -scaled(spec.font.height);
+  layout.client = {scaled(settings.clientWidth), scaled(settings.clientHeight)};
+  layout.label = {scaled(settings.labelLeft), scaled(settings.labelTop),
+                  scaled(settings.labelWidth), scaled(settings.labelHeight)};
+  layout.fontHeight = -scaled(settings.font.height);
   return layout;
 }
 

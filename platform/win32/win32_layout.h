@@ -51,6 +51,6 @@ struct MainWindowLayout {
   int fontHeight = 0;  // negative: the character height, as a logical font takes it
 };
 
-MainWindowLayout LayOutMainWindow(const MainWindowSpec& spec, int screenDpi);
+MainWindowLayout LayOutMainWindow(const MainWindowSettings& settings, int screenDpi);
 
 }  // namespace selvane::platform::win32

@@ -130,18 +130,18 @@ struct MainWindow::State {
 MainWindow::MainWindow() : state_(std::make_unique<State>()) {}
 MainWindow::~MainWindow() = default;
 
-void MainWindow::Run(const MainWindowSpec& spec, MainWindowEvents& events) {
+void MainWindow::Run(const MainWindowSettings& settings, MainWindowEvents& events) {
   State& state = *state_;
   state.closeRequested = false;
   const WindowClass formClass(kFormClass, &State::FormProc);
   // The panel only paints its face.
   const WindowClass panelClass(kPanelClass, DefWindowProcA);
 
-  const MainWindowLayout layout = LayOutMainWindow(spec, ScreenDpi());
+  const MainWindowLayout layout = LayOutMainWindow(settings, ScreenDpi());
   const Font font(CreateFontA(layout.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              static_cast<DWORD>(spec.font.charset), OUT_DEFAULT_PRECIS,
+                              static_cast<DWORD>(settings.font.charset), OUT_DEFAULT_PRECIS,
                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                              spec.font.face.c_str()));
+                              settings.font.face.c_str()));
   // Declared after the classes and the font, so that the window goes before them.
   struct DestroyOnExit {
     State& owner;
@@ -156,7 +156,7 @@ void MainWindow::Run(const MainWindowSpec& spec, MainWindowEvents& events) {
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
   RECT frame{0, 0, layout.client.width, layout.client.height};
   AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-  state.form.Reset(CreateWindowExA(0, kFormClass, spec.caption.c_str(), kStyle, CW_USEDEFAULT,
+  state.form.Reset(CreateWindowExA(0, kFormClass, settings.caption.c_str(), kStyle, CW_USEDEFAULT,
                                    CW_USEDEFAULT, frame.right - frame.left,
                                    frame.bottom - frame.top, nullptr, nullptr, Instance(), &state));
   const HWND form = state.form.get();
@@ -166,7 +166,7 @@ void MainWindow::Run(const MainWindowSpec& spec, MainWindowEvents& events) {
                                   layout.client.width, layout.client.height, form, nullptr,
                                   Instance(), nullptr);
     const HWND label = CreateWindowExA(
-        0, "STATIC", spec.labelCaption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
+        0, "STATIC", settings.labelCaption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
         layout.label.left, layout.label.top, layout.label.width, layout.label.height, state.panel,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelId)), Instance(), nullptr);
     if (label != nullptr && font.get() != nullptr) {

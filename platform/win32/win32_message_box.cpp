@@ -60,7 +60,7 @@ HFONT CreateMessageFont() {
 constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
 
 struct BoxState {
-  const MessageBoxSpec& spec;
+  const MessageBoxSettings& settings;
   Bytes message;
   HFONT font;
   BoxLayout layout;
@@ -74,7 +74,7 @@ Size MeasureText(HDC dc, const Bytes& text, int maxWidth, UINT format) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-BoxLayout Measure(const MessageBoxSpec& spec, const Bytes& message, HFONT font) {
+BoxLayout Measure(const MessageBoxSettings& settings, const Bytes& message, HFONT font) {
   ScreenContext dc(font);
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc.get(), &metrics);
@@ -90,7 +90,7 @@ BoxLayout Measure(const MessageBoxSpec& spec, const Bytes& message, HFONT font) 
   // Longer lines wrap at half the screen's width.
   const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
   box.text = MeasureText(dc.get(), message, screenWidth / 2, kTextFormat);
-  for (const BoxButton& button : spec.buttons) {
+  for (const BoxButton& button : settings.buttons) {
     box.buttonTexts.push_back(MeasureText(dc.get(), button.label, screenWidth, DT_SINGLELINE));
   }
   return LayOutBox(box);
@@ -109,8 +109,8 @@ HWND AddControl(HWND dialog, const char* windowClass, const char* text, DWORD st
 }
 
 void SetUp(HWND dialog, BoxState& box) {
-  const MessageBoxSpec& spec = box.spec;
-  SetWindowTextA(dialog, spec.caption.Flat().c_str());
+  const MessageBoxSettings& settings = box.settings;
+  SetWindowTextA(dialog, settings.caption.Flat().c_str());
 
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_STYLE));
   const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(dialog, GWL_EXSTYLE));
@@ -124,15 +124,15 @@ void SetUp(HWND dialog, BoxState& box) {
 
   const HWND icon =
       AddControl(dialog, "STATIC", nullptr, SS_ICON, box.layout.icon, kIconId, nullptr);
-  const LPCSTR iconName = spec.icon == BoxIcon::kError ? IDI_HAND : IDI_ASTERISK;
+  const LPCSTR iconName = settings.icon == BoxIcon::kError ? IDI_HAND : IDI_ASTERISK;
   SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconA(nullptr, iconName)), 0);
   AddControl(dialog, "STATIC", box.message.c_str(), SS_LEFT | SS_NOPREFIX, box.layout.text, kTextId,
              box.font);
 
   HWND focus = nullptr;
-  for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-    const BoxButton& button = spec.buttons[i];
-    const bool isDefault = button.answer == spec.enterAnswer;
+  for (std::size_t i = 0; i < settings.buttons.size(); ++i) {
+    const BoxButton& button = settings.buttons[i];
+    const bool isDefault = button.answer == settings.enterAnswer;
     const int id = kFirstButtonId + static_cast<int>(i);
     const HWND control = AddControl(
         dialog, "BUTTON", button.label.c_str(),
@@ -168,12 +168,12 @@ INT_PTR CALLBACK BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         return FALSE;
       const int id = LOWORD(wParam);
       if (id == IDCANCEL) {
-        EndDialog(dialog, Result(box->spec.escapeAnswer));
+        EndDialog(dialog, Result(box->settings.escapeAnswer));
         return TRUE;
       }
       const int index = id - kFirstButtonId;
-      if (index >= 0 && static_cast<std::size_t>(index) < box->spec.buttons.size()) {
-        EndDialog(dialog, Result(box->spec.buttons[static_cast<std::size_t>(index)].answer));
+      if (index >= 0 && static_cast<std::size_t>(index) < box->settings.buttons.size()) {
+        EndDialog(dialog, Result(box->settings.buttons[static_cast<std::size_t>(index)].answer));
         return TRUE;
       }
       return FALSE;
@@ -198,10 +198,10 @@ struct alignas(4) EmptyDialogTemplate {
 
 }  // namespace
 
-BoxAnswer ShowBox(const MessageBoxSpec& spec, void* owner) {
+BoxAnswer ShowBox(const MessageBoxSettings& settings, void* owner) {
   const Font font(CreateMessageFont());
-  BoxState box{spec, spec.message.Flat(), font.get(), {}};
-  box.layout = Measure(spec, box.message, font.get());
+  BoxState box{settings, settings.message.Flat(), font.get(), {}};
+  box.layout = Measure(settings, box.message, font.get());
 
   EmptyDialogTemplate dialog{};
   dialog.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;

@@ -13,20 +13,20 @@ namespace {
 
 class Win32Platform final : public SystemFilesPlatform {
  public:
-  void RunMainWindow(const MainWindowSpec& spec, MainWindowEvents& events) override {
-    window_.Run(spec, events);
+  void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) override {
+    window_.Run(settings, events);
   }
   void CloseMainWindow() override { window_.Close(); }
 
-  bool RunOpenDialog(const FileDialogSpec& spec, Bytes* fileName) override {
-    return win32::RunFileDialog(false, spec, fileName, window_.VisibleWindow());
+  bool RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) override {
+    return win32::RunFileDialog(false, settings, fileName, window_.VisibleWindow());
   }
-  bool RunSaveDialog(const FileDialogSpec& spec, Bytes* fileName) override {
-    return win32::RunFileDialog(true, spec, fileName, window_.VisibleWindow());
+  bool RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) override {
+    return win32::RunFileDialog(true, settings, fileName, window_.VisibleWindow());
   }
 
-  BoxAnswer ShowMessageBox(const MessageBoxSpec& spec) override {
-    return win32::ShowBox(spec, window_.VisibleWindow());
+  BoxAnswer ShowMessageBox(const MessageBoxSettings& settings) override {
+    return win32::ShowBox(settings, window_.VisibleWindow());
   }
 
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {

@@ -20,24 +20,24 @@ TEST(Win32SystemTest, LeadBytesAreThoseOfTheAnsiCodePage) {
 }
 
 TEST(Win32LayoutTest, TheMainWindowScalesWithTheScreen) {
-  MainWindowSpec spec;
-  spec.designDpi = 96;
-  spec.clientWidth = 210;
-  spec.clientHeight = 55;
-  spec.labelLeft = 8;
-  spec.labelTop = 8;
-  spec.labelWidth = 146;
-  spec.labelHeight = 12;
-  spec.font.height = 12;
+  MainWindowSettings settings;
+  settings.designDpi = 96;
+  settings.clientWidth = 210;
+  settings.clientHeight = 55;
+  settings.labelLeft = 8;
+  settings.labelTop = 8;
+  settings.labelWidth = 146;
+  settings.labelHeight = 12;
+  settings.font.height = 12;
 
-  const win32::MainWindowLayout design = win32::LayOutMainWindow(spec, 96);
+  const win32::MainWindowLayout design = win32::LayOutMainWindow(settings, 96);
   EXPECT_EQ(design.client.width, 210);
   EXPECT_EQ(design.client.height, 55);
   EXPECT_EQ(design.label.left, 8);
   EXPECT_EQ(design.label.width, 146);
   EXPECT_EQ(design.fontHeight, -12);
 
-  const win32::MainWindowLayout large = win32::LayOutMainWindow(spec, 144);
+  const win32::MainWindowLayout large = win32::LayOutMainWindow(settings, 144);
   EXPECT_EQ(large.client.width, 315);
   EXPECT_EQ(large.client.height, 83);  // 82.5 rounds up
   EXPECT_EQ(large.label.top, 12);

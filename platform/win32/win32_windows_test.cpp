@@ -121,24 +121,25 @@ HWND VisibleDialog() {
   return ThreadWindow("#32770", true);
 }
 
-MessageBoxSpec YesNoBox(const Bytes& message) {
-  MessageBoxSpec spec;
-  spec.caption = messages::kInformationCaption;
-  spec.message = message;
-  spec.icon = BoxIcon::kInformation;
-  spec.buttons = {{messages::kYesButton, BoxAnswer::kYes}, {messages::kNoButton, BoxAnswer::kNo}};
-  spec.enterAnswer = BoxAnswer::kYes;
-  spec.escapeAnswer = BoxAnswer::kNo;
-  return spec;
+MessageBoxSettings YesNoBox(const Bytes& message) {
+  MessageBoxSettings settings;
+  settings.caption = messages::kInformationCaption;
+  settings.message = message;
+  settings.icon = BoxIcon::kInformation;
+  settings.buttons = {{messages::kYesButton, BoxAnswer::kYes},
+                      {messages::kNoButton, BoxAnswer::kNo}};
+  settings.enterAnswer = BoxAnswer::kYes;
+  settings.escapeAnswer = BoxAnswer::kNo;
+  return settings;
 }
 
-MessageBoxSpec OkBox() {
-  MessageBoxSpec spec;
-  spec.caption = messages::kErrorCaption;
-  spec.message = messages::kUnsupportedFormat;
-  spec.icon = BoxIcon::kError;
-  spec.buttons = {{messages::kOkButton, BoxAnswer::kOk}};
-  return spec;
+MessageBoxSettings OkBox() {
+  MessageBoxSettings settings;
+  settings.caption = messages::kErrorCaption;
+  settings.message = messages::kUnsupportedFormat;
+  settings.icon = BoxIcon::kError;
+  settings.buttons = {{messages::kOkButton, BoxAnswer::kOk}};
+  return settings;
 }
 
 void PressKey(HWND dialog, WPARAM key) {
@@ -170,9 +171,10 @@ TEST(Win32MessageBoxTest, EachWayOfAnsweringGivesItsAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const MessageBoxSpec spec = c.yesNo ? YesNoBox(messages::kAddNicknameQuestion) : OkBox();
+    const MessageBoxSettings settings =
+        c.yesNo ? YesNoBox(messages::kAddNicknameQuestion) : OkBox();
     const WhenReady answer(VisibleDialog, c.answer);
-    EXPECT_EQ(ShowBox(spec, nullptr), c.expected);
+    EXPECT_EQ(ShowBox(settings, nullptr), c.expected);
     EXPECT_TRUE(answer.acted());
   }
 }
@@ -321,23 +323,23 @@ TEST(Win32FileDialogTest, TheSaveDialogGivesAFullPathAndKeepsTheCurrentFolder) {
   const Bytes before = CurrentFolder();
   ASSERT_NE(before, other);
 
-  FileDialogSpec spec = SaveDialog1Resource();
+  FileDialogSettings settings = SaveDialog1Resource();
   Bytes fileName = kSaveDialog1FileName;
   {
     const WhenReady answer(VisibleDialog, {Confirm(other), Confirm("MyBook")});
-    ASSERT_TRUE(RunFileDialog(true, spec, &fileName, nullptr));
+    ASSERT_TRUE(RunFileDialog(true, settings, &fileName, nullptr));
     EXPECT_TRUE(answer.acted());
   }
   EXPECT_EQ(fileName, other + "\\MyBook");
   EXPECT_EQ(CurrentFolder(), before);
 
   // The initial folder and name: confirming them as they stand.
-  spec.initialFolder = other;
+  settings.initialFolder = other;
   fileName = kSaveDialog1FileName;
   {
     const WhenReady answer(VisibleDialog,
                            [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDOK, 0); });
-    ASSERT_TRUE(RunFileDialog(true, spec, &fileName, nullptr));
+    ASSERT_TRUE(RunFileDialog(true, settings, &fileName, nullptr));
   }
   EXPECT_EQ(fileName, other + "\\AddressBook");
 }
