@@ -19,6 +19,19 @@ bool RunFileDialog(bool save, const FileDialogSettings& settings, Bytes* fileNam
 // The key under HKEY_CURRENT_USER, created when absent, open with full access; null on failure.
 std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path);
 
+// A GDI font (an HFONT), deleted when it goes.
+class Font {
+ public:
+  explicit Font(void* font) : font_(font) {}
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  void* get() const { return font_; }
+
+ private:
+  void* font_;
+};
+
 // The window from the form resource. Create, then Show; Close may come at any time.
 class MainWindow {
  public:

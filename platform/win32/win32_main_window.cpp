@@ -75,23 +75,12 @@ class Window {
   HWND window_ = nullptr;
 };
 
-// A GDI font, deleted when it goes.
-class Font {
- public:
-  explicit Font(HFONT font) : font_(font) {}
-  ~Font() {
-    if (font_ != nullptr)
-      DeleteObject(font_);
-  }
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-  HFONT get() const { return font_; }
-
- private:
-  HFONT font_;
-};
-
 }  // namespace
+
+Font::~Font() {
+  if (font_ != nullptr)
+    DeleteObject(static_cast<HFONT>(font_));
+}
 
 struct MainWindow::State {
   Window form;

@@ -15,22 +15,6 @@ constexpr int kFirstButtonId = 100;
 constexpr int kIconId = 10;
 constexpr int kTextId = 11;
 
-// A GDI font, deleted when it goes.
-class Font {
- public:
-  explicit Font(HFONT font) : font_(font) {}
-  ~Font() {
-    if (font_ != nullptr)
-      DeleteObject(font_);
-  }
-  Font(const Font&) = delete;
-  Font& operator=(const Font&) = delete;
-  HFONT get() const { return font_; }
-
- private:
-  HFONT font_;
-};
-
 // The screen's device context with a font selected into it, for measuring texts.
 class ScreenContext {
  public:
@@ -200,8 +184,8 @@ struct alignas(4) EmptyDialogTemplate {
 
 BoxAnswer ShowBox(const MessageBoxSettings& settings, void* owner) {
   const Font font(CreateMessageFont());
-  BoxState box{settings, settings.message.Flat(), font.get(), {}};
-  box.layout = Measure(settings, box.message, font.get());
+  BoxState box{settings, settings.message.Flat(), static_cast<HFONT>(font.get()), {}};
+  box.layout = Measure(settings, box.message, box.font);
 
   EmptyDialogTemplate dialog{};
   dialog.dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFOREGROUND;
