@@ -16,73 +16,64 @@ using testing::WriteFile;
 
 const Text kEof = "\x1A";
 
-std::vector<Text> ImportLdifBytes(const Text& bytes) {
-  return testing::ReadEntries(ImportLdif, bytes);
-}
-
-struct LdifCase {
-  Text bytes;
-  std::vector<Text> entries;
-};
-
-void ExpectEach(const std::vector<LdifCase>& cases) {
-  for (const LdifCase& c : cases)
-    EXPECT_EQ(ImportLdifBytes(c.bytes), c.entries) << Escaped(c.bytes);
-}
-
 TEST(ImportLdifTest, EachDnLineGivesNameAndAddress) {
-  ExpectEach({
-      {"dn: cn=Name A,mail=a@x\r\n"
-       "cn: Name A\r\n"
-       "mail: a@x\r\n"
-       "\r\n"
-       "dn: cn=Name B,mail=b@y\r\n"
-       "mail: b@y\r\n",
-       {"Name A: a@x", "Name B: b@y"}},
-      {"dn: cn=Name A,mail=a@x,o=Org\r\n", {"Name A: a@x,o=Org"}},
-      {"dn: cn=Name A,o=Org,mail=a@x\r\n", {"Name A,o=Org: a@x"}},
-      {"dn: o=Org,cn=Name A,mail=a@x\r\n", {"Name A: a@x"}},
-      {"dn: cn=A,cn=B,mail=a@x\r\n", {"A,cn=B: a@x"}},
-      {"dn: cn=,mail=a@x\r\n", {": a@x"}},
-      {"dn: cn=Name A,mail=a@x,mail=b@y\r\n", {"Name A: a@x,mail=b@y"}},
-      {"dn: cn=\x8E\x52\x93\x63,mail=a@x\r\n", {"\x8E\x52\x93\x63: a@x"}},  // 山田, as it stands
-  });
+  testing::ExpectEntries(ImportLdif,
+                         {
+                             {"dn: cn=Name A,mail=a@x\r\n"
+                              "cn: Name A\r\n"
+                              "mail: a@x\r\n"
+                              "\r\n"
+                              "dn: cn=Name B,mail=b@y\r\n"
+                              "mail: b@y\r\n",
+                              {"Name A: a@x", "Name B: b@y"}},
+                             {"dn: cn=Name A,mail=a@x,o=Org\r\n", {"Name A: a@x,o=Org"}},
+                             {"dn: cn=Name A,o=Org,mail=a@x\r\n", {"Name A,o=Org: a@x"}},
+                             {"dn: o=Org,cn=Name A,mail=a@x\r\n", {"Name A: a@x"}},
+                             {"dn: cn=A,cn=B,mail=a@x\r\n", {"A,cn=B: a@x"}},
+                             {"dn: cn=,mail=a@x\r\n", {": a@x"}},
+                             {"dn: cn=Name A,mail=a@x,mail=b@y\r\n", {"Name A: a@x,mail=b@y"}},
+                             {"dn: cn=\x8E\x52\x93\x63,mail=a@x\r\n",
+                              {"\x8E\x52\x93\x63: a@x"}},  // 山田, as it stands
+                         });
 }
 
 TEST(ImportLdifTest, DnLinesWithoutTheMarkersAreStillTaken) {
-  ExpectEach({
-      {"dn: cn=Friends\r\n", {": Friends"}},
-      {"dn: cn=Name A, mail=a@x\r\n", {": Name A, mail=a@x"}},
-      {"dn: mail=a@x,cn=Name A\r\n", {": Name A"}},  // ",mail=" counts only after "cn="
-      {"dn: uid=x,mail=a@x\r\n", {": uid=x: a@x"}},
-      {"dn: mail=a@x\r\n", {": : mail=a@x"}},
-      {"dn: CN=Name A,MAIL=a@x\r\n", {": : CN=Name A,MAIL=a@x"}},
-      {"dn: \r\n", {": : "}},
-  });
+  testing::ExpectEntries(ImportLdif, {
+                                         {"dn: cn=Friends\r\n", {": Friends"}},
+                                         {"dn: cn=Name A, mail=a@x\r\n", {": Name A, mail=a@x"}},
+                                         {"dn: mail=a@x,cn=Name A\r\n",
+                                          {": Name A"}},  // ",mail=" counts only after "cn="
+                                         {"dn: uid=x,mail=a@x\r\n", {": uid=x: a@x"}},
+                                         {"dn: mail=a@x\r\n", {": : mail=a@x"}},
+                                         {"dn: CN=Name A,MAIL=a@x\r\n", {": : CN=Name A,MAIL=a@x"}},
+                                         {"dn: \r\n", {": : "}},
+                                     });
 }
 
 TEST(ImportLdifTest, OtherLinesArePassedOver) {
-  ExpectEach({
-      {"", {}},
-      {"DN: cn=Name A,mail=a@x\r\n", {}},
-      {"dn:: Y249TmFtZSBB\r\n", {}},
-      {"dn:cn=Name A,mail=a@x\r\n", {}},
-      {" dn: cn=Name A,mail=a@x\r\n", {}},
-      {"cn: Name A\r\nmail: a@x\r\n", {}},
-      // A folded dn line: the continuation is a line of its own.
-      {"dn: cn=Name A,ma\r\n il=a@x\r\n", {": Name A,ma"}},
-  });
+  testing::ExpectEntries(ImportLdif, {
+                                         {"", {}},
+                                         {"DN: cn=Name A,mail=a@x\r\n", {}},
+                                         {"dn:: Y249TmFtZSBB\r\n", {}},
+                                         {"dn:cn=Name A,mail=a@x\r\n", {}},
+                                         {" dn: cn=Name A,mail=a@x\r\n", {}},
+                                         {"cn: Name A\r\nmail: a@x\r\n", {}},
+                                         // A folded dn line: the continuation is a line of its own.
+                                         {"dn: cn=Name A,ma\r\n il=a@x\r\n", {": Name A,ma"}},
+                                     });
 }
 
 TEST(ImportLdifTest, TheLineReaderDecidesWhereTheInputEnds) {
-  ExpectEach({
-      {"dn: cn=A,mail=a@x\r\ndn: cn=B,mail=b@y", {"A: a@x", "B: b@y"}},
-      {"dn: cn=A,mail=a@x\rdn: cn=B,mail=b@y\r", {"A: a@x", "B: b@y"}},
-      {"dn: cn=A,mail=a@x\r\n" + kEof + "dn: cn=B,mail=b@y\r\n", {"A: a@x"}},
-      // LF alone ends no line: the whole file is one dn line.
-      {"dn: cn=A,mail=a@x\ncn: A\ndn: cn=B,mail=b@y\n", {"A: a@x\ncn: A\ndn: cn=B,mail=b@y\n"}},
-      {"version: 1\ndn: cn=A,mail=a@x\n", {}},
-  });
+  testing::ExpectEntries(
+      ImportLdif,
+      {
+          {"dn: cn=A,mail=a@x\r\ndn: cn=B,mail=b@y", {"A: a@x", "B: b@y"}},
+          {"dn: cn=A,mail=a@x\rdn: cn=B,mail=b@y\r", {"A: a@x", "B: b@y"}},
+          {"dn: cn=A,mail=a@x\r\n" + kEof + "dn: cn=B,mail=b@y\r\n", {"A: a@x"}},
+          // LF alone ends no line: the whole file is one dn line.
+          {"dn: cn=A,mail=a@x\ncn: A\ndn: cn=B,mail=b@y\n", {"A: a@x\ncn: A\ndn: cn=B,mail=b@y\n"}},
+          {"version: 1\ndn: cn=A,mail=a@x\n", {}},
+      });
 }
 
 TEST(ImportLdifTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {

@@ -44,4 +44,16 @@ inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Tex
   return ReadEntries(reader, bytes, system);
 }
 
+// A source and the entry lines it must give.
+struct SourceCase {
+  Text bytes;
+  std::vector<Text> entries;
+};
+
+inline void ExpectEntries(void (&reader)(const ReaderRun&), const std::vector<SourceCase>& cases) {
+  for (const SourceCase& c : cases) {
+    EXPECT_EQ(ReadEntries(reader, c.bytes), c.entries) << Escaped(c.bytes);
+  }
+}
+
 }  // namespace selvane::testing

@@ -22,31 +22,23 @@ std::vector<Text> ImportListingBytes(const Text& bytes) {
   return testing::ReadEntries(ImportTextListing, bytes);
 }
 
-struct ListingCase {
-  Text bytes;
-  std::vector<Text> entries;
-};
-
-void ExpectEach(const std::vector<ListingCase>& cases) {
-  for (const ListingCase& c : cases) {
-    EXPECT_EQ(ImportListingBytes(c.bytes), c.entries) << Escaped(c.bytes);
-  }
-}
-
 TEST(ImportTextListingTest, AddressesBelowALabelTakeTheNameAboveIt) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {testing::CrLfLines(
-           {"Name A", kLabel, "  a@x\t", "b@y", "", "Name B", kHalfLabel, "c@z", "Phone 123"}),
-       {"Name A: a@x", "Name A: b@y", "Name B: c@z"}},
-      {testing::CrLfLines({"Name A ", kLabel, "a@x"}), {"Name A : a@x"}},
-      {testing::CrLfLines({"", kLabel, "a@x"}), {": a@x"}},
-      {testing::CrLfLines({"Name A", kLabel, " mail a@x (home) "}), {"Name A: mail a@x (home)"}},
-      {testing::CrLfLines({"Heading", "", "Name A", kLabel, "a@x", "Name B", kLabel, "b@y"}),
-       {"Name A: a@x", "Name B: b@y"}},
-      // The file ends right after an address, with or without a line end.
-      {testing::CrLfLines({"Name A", kLabel}) + "a@x", {"Name A: a@x"}},
-  });
+  testing::ExpectEntries(
+      ImportTextListing,
+      {
+          {testing::CrLfLines(
+               {"Name A", kLabel, "  a@x\t", "b@y", "", "Name B", kHalfLabel, "c@z", "Phone 123"}),
+           {"Name A: a@x", "Name A: b@y", "Name B: c@z"}},
+          {testing::CrLfLines({"Name A ", kLabel, "a@x"}), {"Name A : a@x"}},
+          {testing::CrLfLines({"", kLabel, "a@x"}), {": a@x"}},
+          {testing::CrLfLines({"Name A", kLabel, " mail a@x (home) "}),
+           {"Name A: mail a@x (home)"}},
+          {testing::CrLfLines({"Heading", "", "Name A", kLabel, "a@x", "Name B", kLabel, "b@y"}),
+           {"Name A: a@x", "Name B: b@y"}},
+          // The file ends right after an address, with or without a line end.
+          {testing::CrLfLines({"Name A", kLabel}) + "a@x", {"Name A: a@x"}},
+      });
 }
 
 TEST(ImportTextListingTest, OnlyTheExactLabelCounts) {
@@ -63,45 +55,51 @@ TEST(ImportTextListingTest, OnlyTheExactLabelCounts) {
 
 TEST(ImportTextListingTest, TheFirstLineWithoutAnAtSignEndsTheAddresses) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {testing::CrLfLines({"Name A", kLabel, "", "a@x"}), {}},
-      {testing::CrLfLines({"Name A", kLabel, "a@x", "(private)", "b@y"}), {"Name A: a@x"}},
-      // 院 is 89 40: its second byte is no at sign.
-      {testing::CrLfLines({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}), {"Name A: a@x"}},
-      {testing::CrLfLines({"Name A", kLabel, "\x89\x40@x"}), {"Name A: \x89\x40@x"}},
-  });
+  testing::ExpectEntries(
+      ImportTextListing,
+      {
+          {testing::CrLfLines({"Name A", kLabel, "", "a@x"}), {}},
+          {testing::CrLfLines({"Name A", kLabel, "a@x", "(private)", "b@y"}), {"Name A: a@x"}},
+          // 院 is 89 40: its second byte is no at sign.
+          {testing::CrLfLines({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}), {"Name A: a@x"}},
+          {testing::CrLfLines({"Name A", kLabel, "\x89\x40@x"}), {"Name A: \x89\x40@x"}},
+      });
 }
 
 TEST(ImportTextListingTest, WithoutLeadBytesEveryAtSignCounts) {
   ScopedLeadBytes none{LeadByteSet()};
-  ExpectEach({
-      {testing::CrLfLines({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}),
-       {"Name A: a@x", "Name A: \x89\x40", "Name A: b@y"}},
-  });
+  testing::ExpectEntries(ImportTextListing,
+                         {
+                             {testing::CrLfLines({"Name A", kLabel, "a@x", "\x89\x40", "b@y"}),
+                              {"Name A: a@x", "Name A: \x89\x40", "Name A: b@y"}},
+                         });
 }
 
 TEST(ImportTextListingTest, TheWindowMovesOnByOneLine) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {"", {}},
-      {testing::CrLfLines({"Name A"}), {}},
-      {testing::CrLfLines({"Name A", kLabel}), {}},
-      {testing::CrLfLines({kLabel, "a@x", "b@y"}),
-       {}},  // the first line is never taken for a label
-      {testing::CrLfLines({"Name A", kLabel, kLabel, "a@x"}), {kLabel + ": a@x"}},
-      {testing::CrLfLines({"Name A", kLabel, "a@x", kLabel, "b@y"}),
-       {"Name A: a@x", kLabel + ": b@y"}},
-  });
+  testing::ExpectEntries(
+      ImportTextListing,
+      {
+          {"", {}},
+          {testing::CrLfLines({"Name A"}), {}},
+          {testing::CrLfLines({"Name A", kLabel}), {}},
+          {testing::CrLfLines({kLabel, "a@x", "b@y"}),
+           {}},  // the first line is never taken for a label
+          {testing::CrLfLines({"Name A", kLabel, kLabel, "a@x"}), {kLabel + ": a@x"}},
+          {testing::CrLfLines({"Name A", kLabel, "a@x", kLabel, "b@y"}),
+           {"Name A: a@x", kLabel + ": b@y"}},
+      });
 }
 
 TEST(ImportTextListingTest, TheLineReaderDecidesWhereTheInputEnds) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {"Name A\n" + kLabel + "\na@x\n", {}},
-      {"Name A\r" + kLabel + "\ra@x\r", {"Name A: a@x"}},
-      {testing::CrLfLines({"Name A", kLabel, "a@x"}) + "\x1A" + testing::CrLfLines({"b@y"}),
-       {"Name A: a@x"}},
-  });
+  testing::ExpectEntries(ImportTextListing, {
+                                                {"Name A\n" + kLabel + "\na@x\n", {}},
+                                                {"Name A\r" + kLabel + "\ra@x\r", {"Name A: a@x"}},
+                                                {testing::CrLfLines({"Name A", kLabel, "a@x"}) +
+                                                     "\x1A" + testing::CrLfLines({"b@y"}),
+                                                 {"Name A: a@x"}},
+                                            });
 }
 
 TEST(ImportTextListingTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {

@@ -109,78 +109,69 @@ TEST(EscapeLineBreaksTest, ASecondByteIsNeverALineBreak) {
   }
 }
 
-std::vector<Text> ImportVCardBytes(const Text& bytes) {
-  return testing::ReadEntries(ImportVCard, bytes);
-}
-
-struct VCardCase {
-  Text bytes;
-  std::vector<Text> entries;
-};
-
-void ExpectEach(const std::vector<VCardCase>& cases) {
-  for (const VCardCase& c : cases) {
-    EXPECT_EQ(ImportVCardBytes(c.bytes), c.entries) << Escaped(c.bytes);
-  }
-}
-
 TEST(ImportVCardTest, EachEmailLineGivesAnEntryLine) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {testing::CrLfLines(
-           {"BEGIN:VCARD", "FN:Taro", "EMAIL;INTERNET:a@x", "EMAIL;INTERNET:b@y", "END:VCARD"}),
-       {"Taro: a@x", "Taro: b@y"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "FN:Taro", "EMAIL:b@y", "END:VCARD"}),
-       {"NoName: a@x", "Taro: b@y"}},
-      {testing::CrLfLines(
-           {"BEGIN:VCARD", "FN:Taro", "NOTE:memo", "EMAIL:a@x", "NOTE:late", "END:VCARD"}),
-       {"Taro: a@x" + kBreak + "memo"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro",
-                           "NOTE;ENCODING=QUOTED-PRINTABLE:line1=0D=0Aline2", "EMAIL:a@x",
-                           "END:VCARD"}),
-       {"Taro: a@x" + kBreak + "line1\\nline2"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "NOTE:a\nb", "EMAIL:a@x", "END:VCARD"}),
-       {"NoName: a@x" + kBreak + "a\\nb"}},
-      {testing::CrLfLines(
-           {"BEGIN:VCARD", "FN;ENCODING=QUOTED-PRINTABLE:Ta=", "ro", "EMAIL:a@x", "END:VCARD"}),
-       {"Ta: a@x"}},
-      {testing::CrLfLines({"begin:vcard", "fn:Taro", "email:a@x", "end:vcard"}), {"Taro: a@x"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro", "EMAIL:", "END:VCARD"}), {"Taro: "}},
-      {testing::CrLfLines({"BEGIN:VCARD", "FN;CHARSET=SHIFT_JIS:\x91\xBE\x98\x59", "EMAILX:a@x",
-                           "EMAIL;PREF;INTERNET:b@y", "END:VCARD"}),
-       {"\x91\xBE\x98\x59: a@x", "\x91\xBE\x98\x59: b@y"}},
-  });
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {testing::CrLfLines(
+               {"BEGIN:VCARD", "FN:Taro", "EMAIL;INTERNET:a@x", "EMAIL;INTERNET:b@y", "END:VCARD"}),
+           {"Taro: a@x", "Taro: b@y"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "FN:Taro", "EMAIL:b@y", "END:VCARD"}),
+           {"NoName: a@x", "Taro: b@y"}},
+          {testing::CrLfLines(
+               {"BEGIN:VCARD", "FN:Taro", "NOTE:memo", "EMAIL:a@x", "NOTE:late", "END:VCARD"}),
+           {"Taro: a@x" + kBreak + "memo"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro",
+                               "NOTE;ENCODING=QUOTED-PRINTABLE:line1=0D=0Aline2", "EMAIL:a@x",
+                               "END:VCARD"}),
+           {"Taro: a@x" + kBreak + "line1\\nline2"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "NOTE:a\nb", "EMAIL:a@x", "END:VCARD"}),
+           {"NoName: a@x" + kBreak + "a\\nb"}},
+          {testing::CrLfLines(
+               {"BEGIN:VCARD", "FN;ENCODING=QUOTED-PRINTABLE:Ta=", "ro", "EMAIL:a@x", "END:VCARD"}),
+           {"Ta: a@x"}},
+          {testing::CrLfLines({"begin:vcard", "fn:Taro", "email:a@x", "end:vcard"}), {"Taro: a@x"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro", "EMAIL:", "END:VCARD"}), {"Taro: "}},
+          {testing::CrLfLines({"BEGIN:VCARD", "FN;CHARSET=SHIFT_JIS:\x91\xBE\x98\x59", "EMAILX:a@x",
+                               "EMAIL;PREF;INTERNET:b@y", "END:VCARD"}),
+           {"\x91\xBE\x98\x59: a@x", "\x91\xBE\x98\x59: b@y"}},
+      });
 }
 
 TEST(ImportVCardTest, OnlyLinesInsideACardCount) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {testing::CrLfLines(
-           {"FN:Out", "EMAIL:out@x", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD", "EMAIL:late@x"}),
-       {"NoName: a@x"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "NOTE:n", "EMAIL:a@x", "END:VCARD", "BEGIN:VCARD",
-                           "EMAIL:b@y", "END:VCARD"}),
-       {"A: a@x" + kBreak + "n", "NoName: b@y"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}),
-       {"A: a@x"}},
-      {testing::CrLfLines({" BEGIN: vcard ", "EMAIL:a@x", "BEGIN: vcard ", "EMAIL:b@y",
-                           " END:VCARD", "item1.EMAIL:c@z", "EMAIL:d@w"}),
-       {"NoName: b@y", "NoName: d@w"}},
-      {testing::CrLfLines({"BEGIN:VCARD2", "EMAIL:a@x"}), {}},
-      {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "EMAIL:a@x"}), {"A: a@x"}},  // cut off by the end
-  });
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {testing::CrLfLines(
+               {"FN:Out", "EMAIL:out@x", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD", "EMAIL:late@x"}),
+           {"NoName: a@x"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "NOTE:n", "EMAIL:a@x", "END:VCARD",
+                               "BEGIN:VCARD", "EMAIL:b@y", "END:VCARD"}),
+           {"A: a@x" + kBreak + "n", "NoName: b@y"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}),
+           {"A: a@x"}},
+          {testing::CrLfLines({" BEGIN: vcard ", "EMAIL:a@x", "BEGIN: vcard ", "EMAIL:b@y",
+                               " END:VCARD", "item1.EMAIL:c@z", "EMAIL:d@w"}),
+           {"NoName: b@y", "NoName: d@w"}},
+          {testing::CrLfLines({"BEGIN:VCARD2", "EMAIL:a@x"}), {}},
+          {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "EMAIL:a@x"}),
+           {"A: a@x"}},  // cut off by the end
+      });
 }
 
 TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  ExpectEach({
-      {"", {}},
-      {"BEGIN:VCARD\nFN:Taro\nEMAIL:a@x\nEND:VCARD\n", {}},
-      {"BEGIN:VCARD\rEMAIL:a@x\rEND:VCARD", {"NoName: a@x"}},
-      {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x"}) + "\x1A" +
-           testing::CrLfLines({"EMAIL:b@y", "END:VCARD"}),
-       {"NoName: a@x"}},
-  });
+  testing::ExpectEntries(ImportVCard,
+                         {
+                             {"", {}},
+                             {"BEGIN:VCARD\nFN:Taro\nEMAIL:a@x\nEND:VCARD\n", {}},
+                             {"BEGIN:VCARD\rEMAIL:a@x\rEND:VCARD", {"NoName: a@x"}},
+                             {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x"}) + "\x1A" +
+                                  testing::CrLfLines({"EMAIL:b@y", "END:VCARD"}),
+                              {"NoName: a@x"}},
+                         });
 }
 
 TEST(ImportVCardTest, AFailedCloseIsAnErrorAfterAllLines) {
