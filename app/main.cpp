@@ -164,7 +164,7 @@ void TfrmMain::FormShow() {
   {
     FreeOnExit freeImportList(ImportList);
 
-    const Text extension = ExtensionOf(SourcePath, system_.FolderSeparators());
+    const Text extension = ExtensionOf(SourcePath, NameRules::Of(system_));
     const ReaderEntry* reader = nullptr;
     for (const ReaderEntry& entry : kReaders) {
       if (SameTextAscii(extension, entry.extension)) {
@@ -197,7 +197,7 @@ void TfrmMain::FormShow() {
         .Append(messages::kAddedToBook)
         .Append("\r\n")
         .Append(messages::kPreviousBookIs)
-        .AppendVerbatim(FileNamePart(backupPath, system_.FolderSeparators()))
+        .AppendVerbatim(FileNamePart(backupPath, NameRules::Of(system_)))
         .Append(messages::kSavedAs);
   }
   converted_ = true;
@@ -237,7 +237,7 @@ Text ReadDataRoot(platform::Platform& system) {
 void ShowApplicationError(platform::Platform& system, const platform::ScreenText& message) {
   platform::MessageBoxSettings box;
   box.caption = platform::ScreenText().AppendVerbatim(
-      ApplicationTitle(system.ExecutablePath(), system.FolderSeparators()));
+      ApplicationTitle(system.ExecutablePath(), NameRules::Of(system)));
   box.message = WithFinalPeriod(message);
   box.icon = platform::BoxIcon::kError;
   box.buttons = {{messages::kOkButton, platform::BoxAnswer::kOk}};

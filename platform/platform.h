@@ -6,7 +6,8 @@
 // use a scripted one (platform/scripted). Nothing here includes a system header, and no name here
 // is one that <windows.h> turns into a macro.
 //
-// Every text that crosses the seam is a byte string in the system's ANSI code page.
+// Every text that crosses the seam is a byte string: contents and the tool's own texts in the
+// system's ANSI code page, paths in the character set of the system's file names.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,11 @@
 namespace selvane::platform {
 
 using Bytes = std::string;
+
+struct ByteRange {
+  std::uint8_t first = 0;
+  std::uint8_t last = 0;  // inclusive
+};
 
 // ---------------------------------------------------------------------------------------------
 // Files
@@ -118,6 +124,11 @@ class FileSystem {
   // Whether two paths name the same entry as the file system compares names (Windows ignores
   // letter case).
   virtual bool SameFileName(const Bytes& a, const Bytes& b) = 0;
+
+  // The lead-byte ranges of the character set that file names are in: those of the ANSI code
+  // page on Windows, those of the locale's character set elsewhere (none for UTF-8). A path is
+  // scanned with these, never with the lead bytes of the file contents.
+  virtual std::vector<ByteRange> FileNameLeadByteRanges() = 0;
 };
 
 // The file functions of the system the program runs on.
@@ -284,11 +295,6 @@ struct LocalTime {
   int minute = 0;
 };
 
-struct ByteRange {
-  std::uint8_t first = 0;
-  std::uint8_t last = 0;  // inclusive
-};
-
 // The command line: Windows gives one text that the program splits itself; other systems give
 // the arguments after the executable's name, already split.
 using CommandLine = std::variant<Bytes, std::vector<Bytes>>;
@@ -345,6 +351,9 @@ class SystemFilesPlatform : public Platform {
   Bytes FolderSeparators() override { return SystemFileSystem().FolderSeparators(); }
   bool SameFileName(const Bytes& a, const Bytes& b) override {
     return SystemFileSystem().SameFileName(a, b);
+  }
+  std::vector<ByteRange> FileNameLeadByteRanges() override {
+    return SystemFileSystem().FileNameLeadByteRanges();
   }
 };
 

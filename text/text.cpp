@@ -28,7 +28,8 @@ bool IsSpaceOrControl(char c) {
 // walked once, not once per byte.
 class SecondByteTest {
  public:
-  explicit SecondByteTest(std::string_view text) : text_(text) {}
+  SecondByteTest(std::string_view text, const LeadByteSet& leadBytes)
+      : text_(text), leadBytes_(leadBytes) {}
 
   bool operator()(Pos position) {
     if (position <= 1)
@@ -37,7 +38,7 @@ class SecondByteTest {
     if (before < runFirst_ || before > runLast_) {
       runLast_ = before;
       runFirst_ = before + 1;
-      while (runFirst_ > 1 && LeadBytes().Contains(ByteAt(text_, runFirst_ - 1)))
+      while (runFirst_ > 1 && leadBytes_.Contains(ByteAt(text_, runFirst_ - 1)))
         --runFirst_;
     }
     return (before - runFirst_ + 1) % 2 == 1;
@@ -45,6 +46,7 @@ class SecondByteTest {
 
  private:
   std::string_view text_;
+  const LeadByteSet& leadBytes_;
   Pos runFirst_ = 1;  // the lead bytes from runFirst_ to runLast_; empty when first > last
   Pos runLast_ = 0;
 };
@@ -83,7 +85,11 @@ Pos FirstPos(std::string_view needle, std::string_view text) {
 }
 
 Pos LastCharPos(std::string_view set, std::string_view text) {
-  SecondByteTest isSecondByte(text);
+  return LastCharPos(set, text, LeadBytes());
+}
+
+Pos LastCharPos(std::string_view set, std::string_view text, const LeadByteSet& leadBytes) {
+  SecondByteTest isSecondByte(text, leadBytes);
   Pos position = static_cast<Pos>(text.size());
   while (position >= 1) {
     const unsigned char byte = ByteAt(text, position);

@@ -42,6 +42,8 @@ Pos FirstPos(std::string_view needle, std::string_view text);
 // Position of the last byte of text that belongs to the set, is not NUL and is not the second
 // byte of a double-byte character; 0 when there is none.
 Pos LastCharPos(std::string_view set, std::string_view text);
+// The same with other lead bytes than those of the contents (a path's, say).
+Pos LastCharPos(std::string_view set, std::string_view text, const LeadByteSet& leadBytes);
 
 // Removes count bytes from index on; nothing when index or count is out of range.
 void DeleteRange(Text& text, Pos index, Pos count);

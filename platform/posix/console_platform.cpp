@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/posix/file_registry.h"
+#include "platform/posix/locale.h"
 
 namespace selvane::platform {
 namespace {
@@ -30,18 +31,6 @@ constexpr char kYesWord[] = "\x82\xCD\x82\xA2";
 // いいえ
 constexpr char kNoWord[] = "\x82\xA2\x82\xA2\x82\xA6";
 // clang-format on
-
-std::string_view Language(std::string_view locale) {
-  return locale.substr(0, locale.find_first_of("_.@"));
-}
-
-std::string_view Territory(std::string_view locale) {
-  const std::size_t underscore = locale.find('_');
-  if (underscore == std::string_view::npos)
-    return {};
-  locale.remove_prefix(underscore + 1);
-  return locale.substr(0, locale.find_first_of(".@"));
-}
 
 Bytes Cwd() {
   char* folder = ::getcwd(nullptr, 0);
@@ -110,7 +99,7 @@ class Cp932ToUtf8 {
 class ConsolePlatform final : public SystemFilesPlatform {
  public:
   ConsolePlatform(int argc, char** argv)
-      : shiftJisTerminal_(IsShiftJisLocale(LocaleName())),
+      : shiftJisTerminal_(IsShiftJisCodeset(LocaleCodeset())),
         interactive_(::isatty(STDIN_FILENO) == 1) {
     executable_ = argc > 0 && argv[0] != nullptr ? argv[0] : "selvane-import";
     for (int i = 1; i < argc; ++i)
@@ -284,44 +273,6 @@ class ConsolePlatform final : public SystemFilesPlatform {
 
 std::unique_ptr<Platform> MakeConsolePlatform(int argc, char** argv) {
   return std::make_unique<ConsolePlatform>(argc, argv);
-}
-
-Bytes LocaleName() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0')
-      return value;
-  }
-  return {};
-}
-
-std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale) {
-  const std::string_view language = Language(locale);
-  const std::string_view territory = Territory(locale);
-  if (language == "ja")
-    return {{0x81, 0x9F}, {0xE0, 0xFC}};
-  const bool wholeRange =
-      language == "ko" || (language == "zh" && (territory == "CN" || territory == "SG" ||
-                                                territory == "TW" || territory == "HK"));
-  if (wholeRange)
-    return {{0x81, 0xFE}};
-  return {};
-}
-
-bool IsShiftJisLocale(std::string_view locale) {
-  const std::size_t dot = locale.find('.');
-  if (dot == std::string_view::npos)
-    return false;
-  std::string_view codeset = locale.substr(dot + 1);
-  codeset = codeset.substr(0, codeset.find('@'));
-  Bytes name;
-  for (char c : codeset) {
-    if (c == '-' || c == '_')
-      continue;
-    name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return name == "SJIS" || name == "SHIFTJIS" || name == "CP932" || name == "WINDOWS31J" ||
-         name == "PCK" || name == "MSKANJI";
 }
 
 Bytes FullPath(const Bytes& path, const Bytes& folder) {

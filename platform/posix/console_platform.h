@@ -8,24 +8,11 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
-#include <vector>
-
 #include "platform/platform.h"
 
 namespace selvane::platform {
 
 std::unique_ptr<Platform> MakeConsolePlatform(int argc, char** argv);
-
-// The locale's name: the first set of LC_ALL, LC_CTYPE and LANG.
-Bytes LocaleName();
-
-// The lead-byte ranges of the code page that Windows would use for the locale: "ja" gives 932,
-// "zh_CN" and "zh_SG" 936, "ko" 949, "zh_TW" and "zh_HK" 950; other locales have none.
-std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale);
-
-// Whether the locale's character set is a Shift-JIS one ("ja_JP.SJIS", "ja_JP.CP932", ...).
-bool IsShiftJisLocale(std::string_view locale);
 
 // The path made absolute against `folder`, with "." and ".." taken out.
 Bytes FullPath(const Bytes& path, const Bytes& folder);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/locale.h"
 #include "platform/posix/posix_files.h"
 
 namespace selvane::platform {
@@ -237,6 +238,11 @@ class PosixFileSystem final : public FileSystem {
   Bytes FolderSeparators() override { return "/"; }
 
   bool SameFileName(const Bytes& a, const Bytes& b) override { return a == b; }
+
+  // File names are in the locale's character set, whatever the language of the contents.
+  std::vector<ByteRange> FileNameLeadByteRanges() override {
+    return LeadByteRangesOfCodeset(LocaleCodeset());
+  }
 };
 
 }  // namespace

@@ -38,6 +38,8 @@ class ScriptedPlatform final : public Platform {
   Bytes executablePath = "/usr/bin/selvane-import";
   LocalTime now{2026, 3, 7, 9, 5};
   std::vector<ByteRange> leadByteRanges;
+  // The lead bytes of file names; those of the contents when not set, as on Windows.
+  std::optional<std::vector<ByteRange>> fileNameLeadByteRanges;
 
   // A dialog's answer: the path it returns, or nothing for cancel.
   void QueueOpenDialog(std::optional<Bytes> answer) { openAnswers_.push_back(std::move(answer)); }
@@ -88,6 +90,9 @@ class ScriptedPlatform final : public Platform {
                                   const Bytes& backup, ReplaceStep* failed) override;
   Bytes FolderSeparators() override;
   bool SameFileName(const Bytes& a, const Bytes& b) override;
+  std::vector<ByteRange> FileNameLeadByteRanges() override {
+    return fileNameLeadByteRanges.value_or(leadByteRanges);
+  }
 
   void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) override;
   void CloseMainWindow() override;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_internal.h"
 
 namespace selvane::platform {
 namespace {
@@ -310,9 +311,26 @@ class Win32FileSystem final : public FileSystem {
     return CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
                                 static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
   }
+
+  // The ANSI functions take names in the ANSI code page, as they take the contents.
+  std::vector<ByteRange> FileNameLeadByteRanges() override { return win32::AnsiLeadByteRanges(); }
 };
 
 }  // namespace
+
+std::vector<ByteRange> win32::AnsiLeadByteRanges() {
+  std::vector<ByteRange> ranges;
+  CPINFO info{};
+  if (GetSystemMetrics(SM_DBCSENABLED) == 0 || !GetCPInfo(CP_ACP, &info))
+    return ranges;
+  // Pairs of bounds, ended by a pair of zeros.
+  for (int i = 0; i + 1 < MAX_LEADBYTES; i += 2) {
+    if (info.LeadByte[i] == 0 && info.LeadByte[i + 1] == 0)
+      break;
+    ranges.push_back({info.LeadByte[i], info.LeadByte[i + 1]});
+  }
+  return ranges;
+}
 
 FileSystem& SystemFileSystem() {
   static Win32FileSystem files;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -18,6 +19,9 @@ bool RunFileDialog(bool save, const FileDialogSettings& settings, Bytes* fileNam
 
 // The key under HKEY_CURRENT_USER, created when absent, open with full access; null on failure.
 std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path);
+
+// The lead-byte ranges of the ANSI code page; empty without double-byte support.
+std::vector<ByteRange> AnsiLeadByteRanges();
 
 // A GDI font (an HFONT), deleted when it goes.
 class Font {

@@ -58,19 +58,7 @@ class Win32Platform final : public SystemFilesPlatform {
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
   }
 
-  std::vector<ByteRange> LeadByteRanges() override {
-    std::vector<ByteRange> ranges;
-    CPINFO info{};
-    if (GetSystemMetrics(SM_DBCSENABLED) == 0 || !GetCPInfo(CP_ACP, &info))
-      return ranges;
-    // Pairs of bounds, ended by a pair of zeros.
-    for (int i = 0; i + 1 < MAX_LEADBYTES; i += 2) {
-      if (info.LeadByte[i] == 0 && info.LeadByte[i + 1] == 0)
-        break;
-      ranges.push_back({info.LeadByte[i], info.LeadByte[i + 1]});
-    }
-    return ranges;
-  }
+  std::vector<ByteRange> LeadByteRanges() override { return win32::AnsiLeadByteRanges(); }
 
  private:
   win32::MainWindow window_;

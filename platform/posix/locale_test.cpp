@@ -1,0 +1,141 @@
+#include "platform/posix/locale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace selvane::platform {
+namespace {
+
+const std::vector<ByteRange> kCp932 = {{0x81, 0x9F}, {0xE0, 0xFC}};
+const std::vector<ByteRange> kWholeRange = {{0x81, 0xFE}};
+
+void ExpectRanges(const std::vector<ByteRange>& ranges, const std::vector<ByteRange>& expected,
+                  const char* what) {
+  ASSERT_EQ(ranges.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    EXPECT_EQ(ranges[i].first, expected[i].first) << what;
+    EXPECT_EQ(ranges[i].last, expected[i].last) << what;
+  }
+}
+
+TEST(LocaleTest, LeadBytesFollowTheLanguage) {
+  struct Case {
+    const char* locale;
+    std::vector<ByteRange> ranges;
+  } const cases[] = {
+      {"ja_JP.UTF-8", kCp932},
+      {"ja", kCp932},
+      {"ja_JP.SJIS@euro", kCp932},
+      {"zh_CN.GBK", kWholeRange},
+      {"zh_SG", kWholeRange},
+      {"ko_KR.UTF-8", kWholeRange},
+      {"zh_TW.Big5", kWholeRange},
+      {"zh_HK.UTF-8", kWholeRange},
+      {"zh", {}},
+      {"C", {}},
+      {"POSIX", {}},
+      {"en_US.UTF-8", {}},
+      {"", {}},
+      {"jam_JM", {}},
+  };
+  for (const Case& c : cases)
+    ExpectRanges(LeadByteRangesOfLocale(c.locale), c.ranges, c.locale);
+}
+
+// File names are scanned with the lead bytes of their own character set, which in UTF-8 and EUC
+// are none: no byte of a character there can be taken for "/" or ".".
+TEST(LocaleTest, LeadBytesOfTheFileNamesCharacterSet) {
+  struct Case {
+    const char* codeset;
+    std::vector<ByteRange> ranges;
+    bool shiftJis;
+  } const cases[] = {
+      {"SJIS", kCp932, true},
+      {"Shift_JIS", kCp932, true},
+      {"shift-jis", kCp932, true},
+      {"CP932", kCp932, true},
+      {"WINDOWS-31J", kCp932, true},
+      {"PCK", kCp932, true},
+      {"GBK", kWholeRange, false},
+      {"GB18030", kWholeRange, false},
+      {"BIG5", kWholeRange, false},
+      {"BIG5-HKSCS", kWholeRange, false},
+      {"UHC", kWholeRange, false},
+      {"CP949", kWholeRange, false},
+      {"UTF-8", {}, false},
+      {"utf8", {}, false},
+      {"EUC-JP", {}, false},
+      {"EUC-KR", {}, false},
+      {"ANSI_X3.4-1968", {}, false},
+      {"ISO-8859-1", {}, false},
+      {"", {}, false},
+  };
+  for (const Case& c : cases) {
+    ExpectRanges(LeadByteRangesOfCodeset(c.codeset), c.ranges, c.codeset);
+    EXPECT_EQ(IsShiftJisCodeset(c.codeset), c.shiftJis) << c.codeset;
+  }
+}
+
+// Sets the locale variables for one test and puts them back.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("LC_ALL", name, 1);
+  }
+  ~ScopedLocale() {
+    const char* variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i])
+        ::setenv(variables[i], saved_[i]->c_str(), 1);
+      else
+        ::unsetenv(variables[i]);
+    }
+  }
+
+ private:
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(LocaleTest, TheCodesetOfALocaleThatIsNotInstalledComesFromItsName) {
+  {
+    ScopedLocale locale("xx_YY.SJIS");
+    EXPECT_EQ(LocaleCodeset(), "SJIS");
+  }
+  {
+    ScopedLocale locale("xx_YY.UTF-8@variant");
+    EXPECT_EQ(LocaleCodeset(), "UTF-8");
+  }
+  {
+    ScopedLocale locale("C.UTF-8");  // always there
+    EXPECT_EQ(LocaleCodeset(), "UTF-8");
+  }
+}
+
+TEST(LocaleTest, ConvertsBetweenCharacterSets) {
+  struct Case {
+    const char* bytes;
+    const char* from;
+    const char* to;
+    std::optional<std::string> result;
+  } const cases[] = {
+      {"\x98\x41\x97\x8D\x90\xE6", "CP932", "UTF-8", "\xE9\x80\xA3\xE7\xB5\xA1\xE5\x85\x88"},
+      {"\xE9\x80\xA3\xE7\xB5\xA1\xE5\x85\x88", "UTF-8", "CP932", "\x98\x41\x97\x8D\x90\xE6"},
+      {"plain", "UTF-8", "CP932", "plain"},
+      {"", "UTF-8", "CP932", ""},
+      {"\xE9\x80", "UTF-8", "CP932", std::nullopt},  // cut short
+      {"\xC3\xA9", "UTF-8", "CP932", std::nullopt},  // é has no code page 932 form
+      {"x", "UTF-8", "NO-SUCH-SET", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ConvertCharset(c.bytes, c.from, c.to), c.result) << c.bytes << " " << c.to;
+}
+
+}  // namespace
+}  // namespace selvane::platform
