@@ -46,6 +46,9 @@ run in.csv
 expect_status 0 "save dialog in the data folder"
 expect_bytes "$work/data/mybook" 'A: a@x\r\n' "save dialog in the data folder"
 expect_contains "$err" "データを追加するSelvaneアドレス帳を選択" "save dialog title"
+# The answer came from a pipe, not typed: the prompt's line is ended for what follows.
+[ "$(tail -c 3 "$work/err" | od -An -c | tr -d ' ')" = ']\n' ] ||
+  fail "the prompt's line was not ended"
 
 input=$'\n'
 run in.csv
@@ -64,7 +67,9 @@ run
 expect_status 0 "open dialog"
 expect_bytes "$work/run/new-book" 'A: a@x\r\n' "open dialog"
 expect_contains "$err" "インポートするアドレス帳を選択" "open dialog title"
-expect_contains "$err" "ネットスケープアドレス帳(*.ldif)" "open dialog filters"
+expect_contains "$err" "インポート可能なすべてのファイル  *.csv;*.ldif;*.adr;*.vcf;*.txt" \
+  "open dialog filters with their patterns"
+expect_contains "$err" "ネットスケープアドレス帳(*.ldif)  *.ldif" "open dialog filters"
 expect_contains "$err" "$work/run/nothing-here" "open dialog: unknown file"
 
 input=""
@@ -126,6 +131,30 @@ expect_contains "$out" "アドレス帳の変換を完了しました．" "texts
 locale=ja_JP.SJIS run in.csv sj
 expect_contains "$out" "$(printf '\x8F\xEE\x95\xF1')" "texts as they stand in a Shift-JIS locale"
 
+# ---- file names in the locale's character set
+# A period in a folder name, and kanji whose last byte is a code page 932 lead byte (連絡先 ends
+# in 88 in UTF-8; 表 is 95 5C in Shift_JIS): the backup goes beside the book, an unrelated
+# "Selvane.bak" in the parent folder stays untouched, and the source's extension is found.
+
+renrakusaki_utf8=$'\xE9\x80\xA3\xE7\xB5\xA1\xE5\x85\x88'
+renrakusaki_sjis=$'\x98\x41\x97\x8D\x90\xE6\x95\x5C'
+for case in ja_JP.UTF-8:$renrakusaki_utf8 C.UTF-8:$renrakusaki_utf8 ja_JP.SJIS:$renrakusaki_sjis; do
+  locale=${case%%:*}
+  word=${case#*:}
+  fresh
+  mkdir "$work/run/Selvane.$word"
+  printf 'P\r\n' >"$work/run/Selvane.$word/AddressBook"
+  printf 'UNRELATED\n' >"$work/run/Selvane.bak"
+  printf 'A,a@x\r\n' >"$work/run/$word.csv"
+  run "$word.csv" "Selvane.$word/AddressBook"
+  expect_status 0 "names in $locale"
+  expect_bytes "$work/run/Selvane.$word/AddressBook" 'A: a@x\r\nP\r\n' "names in $locale: the book"
+  expect_bytes "$work/run/Selvane.$word/AddressBook.bak" 'P\r\n' "names in $locale: the backup"
+  expect_bytes "$work/run/Selvane.bak" 'UNRELATED\n' "names in $locale: the unrelated file"
+  expect_contains "$out" " AddressBook.bak " "names in $locale: the backup's name"
+done
+unset locale
+
 # ---- command-line habits
 
 fresh
@@ -135,9 +164,26 @@ expect_contains "$out" "selvane-import" "--version"
 run --help
 expect_status 0 "--help"
 expect_contains "$out" "Usage:" "--help"
+run --help ""
+expect_status 0 "--help with an empty argument"
+expect_contains "$out" "Usage:" "--help with an empty argument"
 printf 'A,a@x\r\n' >"$work/run/--help"
 run --help
 expect_status 2 "a file named --help"
 [ -z "$out" ] || fail "a file named --help: usage shown"
+
+# Output that has gone away neither ends the run nor changes its status. The reader of the pipe
+# is gone before the program writes; a closed standard error is the same.
+fresh
+printf 'A,a@x\r\n' >"$work/run/in.csv"
+(cd "$work/run" && { sleep 0.3; HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=C.UTF-8 \
+  "$program" in.csv piped </dev/null; } | true; exit "${PIPESTATUS[0]}")
+status=$?
+expect_status 0 "standard output gone"
+expect_bytes "$work/run/piped" 'A: a@x\r\n' "standard output gone"
+(cd "$work/run" && HOME="$work/home" XDG_CONFIG_HOME="$work/config" "$program" in.xls book \
+  </dev/null >&- 2>&-)
+status=$?
+expect_status 2 "standard output and error closed"
 
 finish

@@ -1,8 +1,10 @@
 // The Linux program: selvane-import [SOURCE [ADDRESSBOOK]]
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/main.h"
 #include "platform/posix/console_platform.h"
@@ -34,13 +36,23 @@ bool NamesAFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A lone --help or --version is an option, unless a file of that name is meant.
-  if (argc == 2 && !NamesAFile(argv[1])) {
-    if (std::strcmp(argv[1], "--help") == 0) {
+  // A reader of our output that has gone away (`selvane-import ... | head`) must not end the
+  // program halfway through its work: a failed write to the terminal is ignored instead.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  // A lone --help or --version is an option, unless a file of that name is meant. Empty
+  // arguments are skipped here as everywhere.
+  std::vector<const char*> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (*argv[i] != '\0')
+      arguments.push_back(argv[i]);
+  }
+  if (arguments.size() == 1 && !NamesAFile(arguments[0])) {
+    if (std::strcmp(arguments[0], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(arguments[0], "--version") == 0) {
       std::printf("selvane-import %s\n", SELVANE_IMPORT_VERSION);
       return 0;
     }

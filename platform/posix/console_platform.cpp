@@ -123,12 +123,13 @@ class ConsolePlatform final : public SystemFilesPlatform {
   bool RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) override {
     ScreenText header(settings.title);
     header.Append("\n").Append(kFileTypes).Append("\n");
-    for (const FileFilter& filter : settings.filters)
-      header.Append("  ").Append(filter.description).Append("\n");
+    for (const FileFilter& filter : settings.filters) {
+      header.Append("  ").Append(filter.description).Append("  ").Append(filter.patterns);
+      header.Append("\n");
+    }
     Print(stderr, header);
     for (;;) {
-      Print(stderr, kFileNamePrompt);
-      const std::optional<Bytes> line = ReadLine();
+      const std::optional<Bytes> line = Ask(stderr, kFileNamePrompt);
       if (!line || line->empty())
         return false;
       Bytes path = FullPath(*line, Cwd());
@@ -155,12 +156,9 @@ class ConsolePlatform final : public SystemFilesPlatform {
                       .Append("\n")
                       .Append(kFolderLabel)
                       .AppendVerbatim(folder)
-                      .Append("\n")
-                      .Append(kFileNamePrompt)
-                      .Append("[")
-                      .AppendVerbatim(*fileName)
-                      .Append("] "));
-    const std::optional<Bytes> line = ReadLine();
+                      .Append("\n"));
+    const std::optional<Bytes> line =
+        Ask(stderr, ScreenText(kFileNamePrompt).Append("[").AppendVerbatim(*fileName).Append("] "));
     if (!line)
       return false;
     *fileName = FullPath(line->empty() ? *fileName : *line, folder);
@@ -188,8 +186,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
     }
     prompt.Append("] ");
     for (;;) {
-      Print(out, prompt);
-      const std::optional<Bytes> line = ReadLine();
+      const std::optional<Bytes> line = Ask(out, prompt);
       if (!line) {
         Print(out, "\n");
         return BoxAnswer::kClosed;
@@ -236,6 +233,16 @@ class ConsolePlatform final : public SystemFilesPlatform {
     const Bytes shown = ForTerminal(text);
     std::fwrite(shown.data(), 1, shown.size(), out);
     std::fflush(out);
+  }
+
+  // Shows the prompt and reads the answer. An answer that came from a file or a pipe was not
+  // echoed, so the prompt's line is ended here.
+  std::optional<Bytes> Ask(std::FILE* out, const ScreenText& prompt) const {
+    Print(out, prompt);
+    std::optional<Bytes> line = ReadLine();
+    if (line && !interactive_)
+      Print(out, "\n");
+    return line;
   }
 
   std::optional<Bytes> ReadLine() const {
