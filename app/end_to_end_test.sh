@@ -60,6 +60,25 @@ run in.csv
 expect_status 2 "save dialog cancelled"
 [ -z "$out" ] || fail "save dialog cancelled: something was shown: $out"
 
+# The Registry Editor's own export (version 5.00, UTF-16 LE with a byte-order mark), and a file
+# in UTF-8 with a mark: the data folder's name comes out in the locale's character set.
+mkdir -p "$work/データ"
+for form in utf-16 utf-8; do
+  rm -f "$work/データ/AddressBook"
+  text=$(printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties]\r\n"rootPath"="%s"\r\n' \
+    "$work/データ")
+  if [ $form = utf-16 ]; then
+    { printf '\xFF\xFE'; printf '%s' "$text" | iconv -f UTF-8 -t UTF-16LE; } >"$(registry_file)"
+  else
+    { printf '\xEF\xBB\xBF%s' "$text"; } >"$(registry_file)"
+  fi
+  input=$'\n'
+  run in.csv
+  expect_status 0 "registry export in $form"
+  expect_bytes "$work/データ/AddressBook" 'A: a@x\r\n' "registry export in $form"
+done
+rm -f "$(registry_file)"
+
 # No argument: a name without extension finds the .csv file; an unknown name is asked again.
 rm -f "$(registry_file)"
 input=$'nothing-here\nin\nnew-book\n'

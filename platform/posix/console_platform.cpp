@@ -199,7 +199,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
   }
 
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
-    return CreateCurrentUserKeyInFile(RegistryFilePath(), path);
+    return CreateCurrentUserKeyInFile(RegistryFilePath(), path, LocaleCodeset());
   }
 
   CommandLine ProcessCommandLine() override { return arguments_; }

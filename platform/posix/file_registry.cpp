@@ -9,10 +9,15 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/posix/locale.h"
+
 namespace selvane::platform {
 namespace {
 
 constexpr std::string_view kCurrentUser = "HKEY_CURRENT_USER";
+constexpr std::string_view kVersion4Header = "REGEDIT4";
+constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
+constexpr std::uint32_t kMultiString = 7;
 
 Bytes Upper(std::string_view text) {
   Bytes upper(text);
@@ -76,9 +81,26 @@ std::optional<Bytes> TakeQuoted(std::string_view& rest) {
   return std::nullopt;
 }
 
+// What the texts of a file are in, and the character set of file names they are made into.
+struct TextForm {
+  bool utf8Texts = false;   // quoted texts: a file with a byte-order mark holds UTF-8
+  bool utf16Data = false;   // hex(2) and hex(7) data: version 5.00 stores UTF-16 LE there
+  const char* nameCodeset;  // the character set of file names
+};
+
+// A text in the character set of file names; where it has no form there, it stays UTF-8, the
+// character set that names take where the locale says nothing.
+Bytes ForFileNames(std::string_view text, const char* from, const char* nameCodeset) {
+  if (std::optional<Bytes> converted = ConvertCharset(text, from, nameCodeset))
+    return *converted;
+  if (std::optional<Bytes> utf8 = ConvertCharset(text, from, "UTF-8"))
+    return *utf8;
+  return Bytes(text);
+}
+
 // The data after the equals sign of a value line; nothing for "-" (the value is deleted) is told
 // by `deleted`.
-std::optional<RegistryValue> ParseData(std::string_view data, bool* deleted) {
+std::optional<RegistryValue> ParseData(std::string_view data, const TextForm& form, bool* deleted) {
   *deleted = false;
   data = TrimBlanks(data);
   if (data == "-") {
@@ -89,6 +111,8 @@ std::optional<RegistryValue> ParseData(std::string_view data, bool* deleted) {
     std::optional<Bytes> text = TakeQuoted(data);
     if (!text || !TrimBlanks(data).empty())
       return std::nullopt;
+    if (form.utf8Texts)
+      *text = ForFileNames(*text, "UTF-8", form.nameCodeset);
     return RegistryValue{value_types::kString, *text + '\0'};
   }
   if (data.substr(0, 6) == "dword:") {
@@ -128,11 +152,14 @@ std::optional<RegistryValue> ParseData(std::string_view data, bool* deleted) {
       break;
     data.remove_prefix(comma + 1);
   }
+  if (form.utf16Data && (type == value_types::kExpandString || type == kMultiString))
+    bytes = ForFileNames(bytes, "UTF-16LE", form.nameCodeset);
   return RegistryValue{type, bytes};
 }
 
 // The lines of the file, with the lines that go on after a final backslash joined.
-std::vector<Bytes> LogicalLines(const Bytes& text) {
+// `*endsContinued` tells whether the last line asks for one more to be joined to it.
+std::vector<Bytes> LogicalLines(const Bytes& text, bool* endsContinued = nullptr) {
   std::vector<Bytes> lines;
   bool continued = false;
   std::size_t start = 0;
@@ -154,6 +181,8 @@ std::vector<Bytes> LogicalLines(const Bytes& text) {
       lines.back().resize(lines.back().rfind('\\'));
     start = end + 1;
   }
+  if (endsContinued != nullptr)
+    *endsContinued = continued;
   return lines;
 }
 
@@ -254,17 +283,22 @@ bool RegistryContent::KeyExists(const Bytes& path) const {
   return false;
 }
 
-std::optional<RegistryContent> ParseRegistryText(const Bytes& text) {
+std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes, const Bytes& nameCodeset) {
+  const std::optional<RegistryText> text = DecodeRegistryFile(bytes);
+  if (!text)
+    return std::nullopt;
   RegistryContent content;
+  TextForm form{text->encoding != RegistryEncoding::kBytes, false, nameCodeset.c_str()};
   bool headerSeen = false;
   const Bytes* section = nullptr;
-  for (const Bytes& line : LogicalLines(text)) {
+  for (const Bytes& line : LogicalLines(text->text)) {
     const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == ';')
       continue;
     if (!headerSeen) {
-      if (trimmed != "REGEDIT4")
+      if (trimmed != kVersion4Header && trimmed != kVersion5Header)
         return std::nullopt;
+      form.utf16Data = trimmed == kVersion5Header;
       headerSeen = true;
       continue;
     }
@@ -292,7 +326,7 @@ std::optional<RegistryContent> ParseRegistryText(const Bytes& text) {
     if (rest.empty() || rest.front() != '=')
       return std::nullopt;
     bool deleted = false;
-    std::optional<RegistryValue> value = ParseData(rest.substr(1), &deleted);
+    std::optional<RegistryValue> value = ParseData(rest.substr(1), form, &deleted);
     if (!value)
       return std::nullopt;
     auto& values = content.keys[*section];
@@ -305,6 +339,48 @@ std::optional<RegistryContent> ParseRegistryText(const Bytes& text) {
   if (!headerSeen)
     return std::nullopt;
   return content;
+}
+
+std::optional<RegistryText> DecodeRegistryFile(const Bytes& bytes) {
+  const std::string_view utf8Mark = "\xEF\xBB\xBF";
+  const std::string_view utf16Mark = "\xFF\xFE";
+  if (bytes.starts_with(utf8Mark))
+    return RegistryText{RegistryEncoding::kUtf8, bytes.substr(utf8Mark.size())};
+  if (bytes.starts_with(utf16Mark)) {
+    std::optional<Bytes> text =
+        ConvertCharset(std::string_view(bytes).substr(utf16Mark.size()), "UTF-16LE", "UTF-8");
+    if (!text)
+      return std::nullopt;
+    return RegistryText{RegistryEncoding::kUtf16Le, std::move(*text)};
+  }
+  return RegistryText{RegistryEncoding::kBytes, bytes};
+}
+
+Bytes AppendKeySection(const Bytes& text, const Bytes& keyPath) {
+  // The file's own line ends; a new file gets LF, as text files here have.
+  const char* newline = "\n";
+  if (text.find("\r\n") != Bytes::npos ||
+      (text.find('\n') == Bytes::npos && text.find('\r') != Bytes::npos)) {
+    newline = "\r\n";
+  }
+  Bytes appended = text.empty() ? Bytes(kVersion4Header) + newline : Bytes();
+  if (!text.empty() && text.back() == '\r') {
+    appended += '\n';  // a last line ended by CR alone: the parser ends lines at LF
+  } else if (!text.empty() && text.back() != '\n') {
+    appended += newline;
+  }
+  // A last line that ends in a backslash would take the next line in; each empty line takes
+  // one backslash away.
+  for (;;) {
+    bool continued = false;
+    LogicalLines(text + appended, &continued);
+    if (!continued)
+      break;
+    appended += newline;
+  }
+  appended += newline;
+  appended += "[" + keyPath + "]" + newline;
+  return appended;
 }
 
 Bytes RegistryFilePath() {
@@ -321,40 +397,52 @@ Bytes RegistryFilePath() {
   return folder + "/selvane-import/registry.reg";
 }
 
-std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath,
-                                                        const Bytes& keyPath) {
+std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
+                                                        const Bytes& nameCodeset) {
   if (filePath.empty())
     return nullptr;
-  Bytes text;
-  const ReadResult read = ReadWholeFile(filePath, &text);
+  Bytes bytes;
+  const ReadResult read = ReadWholeFile(filePath, &bytes);
   if (read == ReadResult::kFailed)
     return nullptr;
   if (read == ReadResult::kAbsent)
-    text.clear();
+    bytes.clear();
 
   std::optional<RegistryContent> content = read == ReadResult::kAbsent
                                                ? std::optional<RegistryContent>(RegistryContent{})
-                                               : ParseRegistryText(text);
+                                               : ParseRegistryText(bytes, nameCodeset);
   if (!content)
     return nullptr;
 
   const Bytes fullPath = Bytes(kCurrentUser) + "\\" + keyPath;
   const Bytes upperPath = Upper(fullPath);
   if (!content->KeyExists(upperPath)) {
-    const Bytes newline = text.find("\r\n") != Bytes::npos ? "\r\n" : "\n";
     if (read == ReadResult::kAbsent) {
       const std::size_t slash = filePath.rfind('/');
       if (slash != Bytes::npos && slash > 0 && !MakeFolders(filePath.substr(0, slash))) {
         return nullptr;
       }
-      text = "REGEDIT4" + newline;
     }
-    if (!text.empty() && text.back() != '\n')
-      text += newline;
-    text += newline + "[" + fullPath + "]" + newline;
-    if (!ReplaceFileText(filePath, text))
+    // The section goes after the file's own bytes, in the file's own encoding.
+    const std::optional<RegistryText> text = DecodeRegistryFile(bytes);
+    const Bytes appended = AppendKeySection(text->text, fullPath);
+    if (text->encoding == RegistryEncoding::kUtf16Le) {
+      const std::optional<Bytes> encoded = ConvertCharset(appended, "UTF-8", "UTF-16LE");
+      if (!encoded)
+        return nullptr;
+      bytes += *encoded;
+    } else {
+      bytes += appended;
+    }
+    // Never write a file that would no longer give every key it gave.
+    std::optional<RegistryContent> written = ParseRegistryText(bytes, nameCodeset);
+    if (!written || !written->KeyExists(upperPath) ||
+        written->keys.size() != content->keys.size() + 1) {
       return nullptr;
-    content->keys[upperPath];
+    }
+    if (!ReplaceFileText(filePath, bytes))
+      return nullptr;
+    content = std::move(written);
   }
   const bool writable = ::access(filePath.c_str(), W_OK) == 0;
   return std::make_unique<FileRegistryKey>(

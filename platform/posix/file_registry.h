@@ -1,4 +1,4 @@
-// The current user's registry, kept in a REGEDIT4 text file:
+// The current user's registry, kept in a registry text file as the Registry Editor writes it:
 //
 //   REGEDIT4
 //
@@ -8,7 +8,8 @@
 // Values: "text" (with \\ and \" escapes), hex(2):.. (expandable string), dword:0000000a,
 // hex:.. and hex(N):.. for other types; long hex lists may go on after a backslash at the end of
 // a line. Key and value names ignore letter case. A file that cannot be read or parsed is never
-// rewritten.
+// rewritten. The tool writes REGEDIT4 files; version 5.00 exports (UTF-16 LE with a byte-order
+// mark) and files in UTF-8 with a byte-order mark are read as well.
 #pragma once
 
 #include <map>
@@ -25,16 +26,41 @@ struct RegistryContent {
   bool KeyExists(const Bytes& path) const;
 };
 
-// Nothing when the text is not a REGEDIT4 file.
-std::optional<RegistryContent> ParseRegistryText(const Bytes& text);
+// How the text of a registry file is stored.
+enum class RegistryEncoding {
+  kBytes,    // no byte-order mark: the bytes as they stand
+  kUtf8,     // UTF-8 after a byte-order mark
+  kUtf16Le,  // UTF-16 LE after a byte-order mark, as the Registry Editor exports
+};
+
+struct RegistryText {
+  RegistryEncoding encoding;
+  Bytes text;  // without the byte-order mark; UTF-8 where the file had one
+};
+
+// The text of the file's bytes; nothing when a byte-order mark promises UTF-16 that is not.
+std::optional<RegistryText> DecodeRegistryFile(const Bytes& bytes);
+
+// The registry that the file's bytes hold; nothing when they are no registry file ("REGEDIT4"
+// or "Windows Registry Editor Version 5.00"). The texts of a file with a byte-order mark, and
+// the expandable and multiple strings of version 5.00 (UTF-16 LE), are given in `nameCodeset`,
+// the character set of file names.
+std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes,
+                                                 const Bytes& nameCodeset = "UTF-8");
+
+// What goes after the file's text so that it ends with a new section for the key: the text's
+// own line ends, its last line ended, a continuation at its end closed. A file that parses
+// parses afterwards to the same keys and the new one.
+Bytes AppendKeySection(const Bytes& text, const Bytes& keyPath);
 
 // $XDG_CONFIG_HOME/selvane-import/registry.reg, XDG_CONFIG_HOME defaulting to $HOME/.config;
 // empty when neither is set.
 Bytes RegistryFilePath();
 
 // Creates the key under HKEY_CURRENT_USER in the file, or opens it; null when the file cannot be
-// read, parsed or, for a new key, written.
-std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath,
-                                                        const Bytes& keyPath);
+// read, parsed or, for a new key, written. A new file is a REGEDIT4 file; a section added to a
+// file is written in that file's encoding.
+std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
+                                                        const Bytes& nameCodeset = "UTF-8");
 
 }  // namespace selvane::platform

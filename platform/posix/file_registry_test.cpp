@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
+#include "platform/posix/locale.h"
 #include "text/test_support.h"
 
 namespace selvane::platform {
@@ -58,8 +60,9 @@ TEST(RegistryFileTest, ValueTypes) {
 TEST(RegistryFileTest, TextsThatAreNoRegistryFile) {
   const Bytes section = "[HKEY_CURRENT_USER\\Software\\x]\n";
   for (const Bytes& text :
-       {Bytes(""), Bytes("Windows Registry Editor Version 5.00\n"),
-        Bytes("REGEDIT4\n\"a\"=\"b\"\n"),             // a value outside a key
+       {Bytes(""), Bytes("Windows Registry Editor Version 4.00\n"),
+        Bytes("\xFF\xFER\0E\0G"),          // a UTF-16 mark before bytes that are no UTF-16
+        Bytes("REGEDIT4\n\"a\"=\"b\"\n"),  // a value outside a key
         "REGEDIT4\n" + section + "\"a\"=\"b\\n\"\n",  // unknown escape
         "REGEDIT4\n" + section + "\"a\"=dword:123456789\n",
         "REGEDIT4\n" + section + "\"a\"=hex:1g\n", "REGEDIT4\n" + section + "\"a\"=\"b\" junk\n",
@@ -121,6 +124,200 @@ TEST_F(RegistryKeyTest, AFileThatCannotBeParsedIsNeverRewritten) {
 TEST_F(RegistryKeyTest, AFolderThatCannotBeMadeGivesNoKey) {
   WriteFile(folder / "config", "a file where the folder should be");
   EXPECT_EQ(CreateCurrentUserKeyInFile(Path(), "Software\\Marrowtek\\Selvane"), nullptr);
+}
+
+// ---- Files written by the Registry Editor of Windows, or by hand in UTF-8
+
+Bytes Utf16(const Bytes& utf8) {
+  return "\xFF\xFE" + ConvertCharset(utf8, "UTF-8", "UTF-16LE").value();
+}
+
+// C:\メール in UTF-8 and in Shift_JIS (メ is 83 81, ー 81 5B, ル 83 8B).
+constexpr char kMailUtf8[] = "C:\\\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB";
+constexpr char kMailSjis[] = "C:\\\x83\x81\x81\x5B\x83\x8B";
+
+TEST(RegistryFileTest, UnicodeFilesGiveTheirTextsInTheCharacterSetOfFileNames) {
+  const Bytes v5 =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties]\r\n";
+  const Bytes quoted = "\"rootPath\"=\"C:\\\\\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB\"\r\n";
+  // REG_EXPAND_SZ "C:\メール" as the version 5.00 export writes it: UTF-16 LE bytes.
+  const Bytes expand = "\"rootPath\"=hex(2):43,00,3a,00,5c,00,e1,30,fc,30,\\\r\n  eb,30,00,00\r\n";
+  struct Case {
+    const char* what;
+    Bytes file;
+    Bytes codeset;
+    std::uint32_t type;
+    Bytes data;
+  } const cases[] = {
+      {"UTF-16, text, UTF-8 names", Utf16(v5 + quoted), "UTF-8", value_types::kString,
+       kMailUtf8 + "\0"s},
+      {"UTF-16, text, Shift_JIS names", Utf16(v5 + quoted), "SHIFT_JIS", value_types::kString,
+       kMailSjis + "\0"s},
+      {"UTF-16, expandable, UTF-8 names", Utf16(v5 + expand), "UTF-8", value_types::kExpandString,
+       kMailUtf8 + "\0"s},
+      {"UTF-16, expandable, Shift_JIS names", Utf16(v5 + expand), "SJIS",
+       value_types::kExpandString, kMailSjis + "\0"s},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + v5 + quoted, "SJIS", value_types::kString,
+       kMailSjis + "\0"s},
+      {"REGEDIT4 with a mark",
+       "\xEF\xBB\xBFREGEDIT4\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties]\n" +
+           quoted,
+       "UTF-8", value_types::kString, kMailUtf8 + "\0"s},
+      // Without a mark the bytes stand as they are, whatever the file names are in.
+      {"REGEDIT4, bytes",
+       "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties]\n" + quoted, "SJIS",
+       value_types::kString, "C:\\\xE3\x83\xA1\xE3\x83\xBC\xE3\x83\xAB\0"s},
+      // No form in the names' character set: the text stays UTF-8.
+      {"UTF-16, text, ASCII names", Utf16(v5 + quoted), "ANSI_X3.4-1968", value_types::kString,
+       kMailUtf8 + "\0"s},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RegistryContent> content = ParseRegistryText(c.file, c.codeset);
+    ASSERT_TRUE(content.has_value()) << c.what;
+    const RegistryValue& value = content->keys.at(kProperties).at("ROOTPATH");
+    EXPECT_EQ(value.type, c.type) << c.what;
+    EXPECT_EQ(value.data, c.data) << c.what;
+  }
+}
+
+// ---- Adding the key to a file that has none: the file's bytes stay, and what parsed still does
+
+constexpr char kSelvane[] = "Software\\Marrowtek\\Selvane";
+constexpr char kSelvaneUpper[] = "HKEY_CURRENT_USER\\SOFTWARE\\MARROWTEK\\SELVANE";
+
+TEST_F(RegistryKeyTest, TheAddedSectionFollowsTheFilesOwnLineEnds) {
+  const Bytes head = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"x\"=\"y\"";
+  const Bytes lfHead = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"";
+  const Bytes section = "[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane]";
+  struct Case {
+    const char* what;
+    Bytes before;
+    Bytes added;
+  } const cases[] = {
+      {"CR LF", head + "\r\n", "\r\n" + section + "\r\n"},
+      {"CR LF, last line unended", head, "\r\n\r\n" + section + "\r\n"},
+      {"CR LF, blank lines at the end", head + "\r\n\r\n\r\n", "\r\n" + section + "\r\n"},
+      {"LF", lfHead + "\n", "\n" + section + "\n"},
+      {"LF, last line unended", lfHead, "\n\n" + section + "\n"},
+      {"last byte a lone CR", head + "\r", "\n\r\n" + section + "\r\n"},
+      {"LF, last byte a lone CR", lfHead + "\r", "\n\n" + section + "\n"},
+      {"CR alone", "REGEDIT4\r", "\n\r\n" + section + "\r\n"},
+      {"a comment ending in a backslash", head + "\r\n; see C:\\",
+       "\r\n\r\n\r\n" + section + "\r\n"},
+      {"two backslashes", lfHead + "\n;\\\\", "\n\n\n\n" + section + "\n"},
+      {"a hex list going on", lfHead + "\n\"b\"=hex:01,\\\n", "\n\n" + section + "\n"},
+  };
+  std::filesystem::create_directories(folder / "config/selvane-import");
+  for (const Case& c : cases) {
+    WriteFile(Path(), c.before);
+    const std::optional<RegistryContent> parsed = ParseRegistryText(c.before);
+    ASSERT_TRUE(parsed.has_value()) << c.what;
+    ASSERT_NE(CreateCurrentUserKeyInFile(Path(), kSelvane), nullptr) << c.what;
+    EXPECT_EQ(ReadFile(Path()), c.before + c.added) << c.what;
+    const std::optional<RegistryContent> after = ParseRegistryText(ReadFile(Path()));
+    ASSERT_TRUE(after.has_value()) << c.what;
+    EXPECT_TRUE(after->KeyExists(kSelvaneUpper)) << c.what;
+  }
+}
+
+TEST_F(RegistryKeyTest, AVersion5ExportGainsItsSectionInUtf16) {
+  std::filesystem::create_directories(folder / "config/selvane-import");
+  const Bytes before = Utf16(
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+      "\"x\"=\"\xE3\x83\xA1\"\r\n");
+  WriteFile(Path(), before);
+  ASSERT_NE(CreateCurrentUserKeyInFile(Path(), kSelvane), nullptr);
+  EXPECT_EQ(ReadFile(Path()),
+            before + ConvertCharset("\r\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane]\r\n",
+                                    "UTF-8", "UTF-16LE")
+                         .value());
+}
+
+// A registry file drawn from the choices that matter to the append: line ends, blank lines,
+// comments, continued hex lists, an unended last line, a lone CR or a backslash at the end.
+Bytes GeneratedRegistryFile(std::mt19937& random) {
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* const newlines[] = {"\r\n", "\n"};
+  const char* newline = newlines[pick(2)];
+  Bytes text = pick(4) == 0 ? Bytes("; exported\n") : Bytes();
+  text += "REGEDIT4";
+  text += newline;
+  const int keys = pick(4);
+  for (int k = 0; k < keys; ++k) {
+    text += pick(2) == 0 ? newline : "";
+    text += "[HKEY_CURRENT_USER\\Software\\K" + std::to_string(pick(6)) + "]" + newline;
+    const int values = pick(4);
+    for (int v = 0; v < values; ++v) {
+      const Bytes name = "\"v" + std::to_string(pick(5)) + "\"=";
+      switch (pick(5)) {
+        case 0:
+          text += name + "\"a \\\\ b\\\"\"";
+          break;
+        case 1:
+          text += name + "dword:" + std::to_string(pick(9));
+          break;
+        case 2:
+          text += name + "hex:01,\\" + newline + "  02,03";
+          break;
+        case 3:
+          text += "; note" + Bytes(static_cast<std::size_t>(pick(3)), '\\');
+          break;
+        default:
+          text += name + "-";
+          break;
+      }
+      text += newline;
+    }
+  }
+  switch (pick(6)) {
+    case 0:
+      text.pop_back();  // the last line unended (or ended by CR alone)
+      break;
+    case 1:
+      text += newline;
+      text += newline;
+      break;
+    case 2:
+      text += "; ends in \\\\";
+      break;
+    case 3:
+      text += "\r";
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+TEST(RegistryAppendTest, EveryFileThatParsesGivesTheSameKeysAndTheNewOneAfterTheAppend) {
+  std::mt19937 random(20261215);
+  int parsed = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const Bytes before = GeneratedRegistryFile(random);
+    const std::optional<RegistryContent> content = ParseRegistryText(before);
+    if (!content || content->KeyExists(kSelvaneUpper))
+      continue;
+    ++parsed;
+    const Bytes after =
+        before + AppendKeySection(before, "HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane");
+    const std::optional<RegistryContent> appended = ParseRegistryText(after);
+    ASSERT_TRUE(appended.has_value()) << after;
+    RegistryContent expected = *content;
+    expected.keys[kSelvaneUpper];
+    ASSERT_EQ(appended->keys.size(), expected.keys.size()) << after;
+    for (const auto& [key, values] : expected.keys) {
+      ASSERT_TRUE(appended->keys.contains(key)) << key << " in " << after;
+      const auto& got = appended->keys.at(key);
+      ASSERT_EQ(got.size(), values.size()) << key << " in " << after;
+      for (const auto& [name, value] : values) {
+        ASSERT_TRUE(got.contains(name)) << name << " in " << after;
+        EXPECT_EQ(got.at(name).type, value.type) << name << " in " << after;
+        EXPECT_EQ(got.at(name).data, value.data) << name << " in " << after;
+      }
+    }
+  }
+  EXPECT_GT(parsed, 1000);  // the generator makes mostly valid files
 }
 
 }  // namespace
