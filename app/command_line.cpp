@@ -61,4 +61,15 @@ std::vector<Text> ProgramArguments(const platform::CommandLine& commandLine) {
   return arguments;
 }
 
+std::optional<Text> TakeOption(std::vector<Text>& arguments, std::string_view prefix) {
+  std::optional<Text> value;
+  std::erase_if(arguments, [&](const Text& argument) {
+    if (!argument.starts_with(prefix))
+      return false;
+    value = argument.substr(prefix.size());
+    return true;
+  });
+  return value;
+}
+
 }  // namespace selvane

@@ -1,6 +1,7 @@
 // The program's arguments.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,5 +21,9 @@ std::vector<Text> SplitCommandLine(std::string_view commandLine);
 // The arguments, from either form in which a system gives its command line. An empty argument
 // is skipped, as a pair of double quotes standing alone is in a Windows command line.
 std::vector<Text> ProgramArguments(const platform::CommandLine& commandLine);
+
+// Takes every argument that begins with `prefix` ("--charset=") out of the arguments and gives
+// what follows the prefix in the last of them; nothing when there is none.
+std::optional<Text> TakeOption(std::vector<Text>& arguments, std::string_view prefix);
 
 }  // namespace selvane

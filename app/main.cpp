@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/form_resource.h"
 #include "app/paths.h"
+#include "app/source_charset.h"
 #include "readers/readers.h"
 #include "text/message_box.h"
 #include "text/messages.h"
@@ -16,6 +17,7 @@ namespace selvane {
 Text SourcePath;
 Text BookPath;
 bool SkipRun = false;
+std::optional<SourceCharset> SourceCharsetOption;
 TfrmMain* frmMain = nullptr;
 
 namespace {
@@ -23,6 +25,8 @@ namespace {
 constexpr char kSelvaneKey[] = "Software\\Marrowtek\\Selvane";
 constexpr char kPropertiesKey[] = "Properties";
 constexpr char kRootPathValue[] = "rootPath";
+
+constexpr char kCharsetOption[] = "--charset=";
 
 constexpr char kGroupHeader[] = "GROUP Import";
 constexpr char kGroupEnd[] = "END GROUP";
@@ -128,7 +132,10 @@ void TfrmMain::FormCreate() {
   SkipRun = true;
   SaveDialog1.InitialDir = ReadDataRoot(system_);
 
-  const std::vector<Text> arguments = ProgramArguments(system_.ProcessCommandLine());
+  std::vector<Text> arguments = ProgramArguments(system_.ProcessCommandLine());
+  // The option is taken out before the files are counted.
+  if (const std::optional<Text> charset = TakeOption(arguments, kCharsetOption))
+    SourceCharsetOption = CharsetOfOption(*charset);
   switch (arguments.size()) {
     case 0:
       if (OpenDialog1.Execute())
@@ -161,6 +168,7 @@ void TfrmMain::FormShow() {
 
   ImportList = std::make_unique<TStringList>();
   Text backupPath;
+  platform::ScreenText conversionReport;
   {
     FreeOnExit freeImportList(ImportList);
 
@@ -177,7 +185,9 @@ void TfrmMain::FormShow() {
       system_.CloseMainWindow();
       return;
     }
-    reader->read(ReaderRun{system_, SourcePath, *ImportList});
+    SourceText source(system_, SourcePath, reader->read == ImportVCard, SourceCharsetOption);
+    reader->read(ReaderRun{system_, source.files(), SourcePath, *ImportList, source.utf8Values()});
+    conversionReport = source.Report();
 
     if (ImportList->Count() >= 2) {
       ImportList->Insert(0, GroupHeader(system_.Now()));
@@ -200,6 +210,7 @@ void TfrmMain::FormShow() {
         .AppendVerbatim(FileNamePart(backupPath, NameRules::Of(system_)))
         .Append(messages::kSavedAs);
   }
+  message.Append(conversionReport);
   converted_ = true;
   MessageDlg(system_, message, MessageKind::kInformation, MessageButtons::kOk);
   system_.CloseMainWindow();
@@ -248,6 +259,7 @@ int RunProgram(platform::Platform& system) {
   SourcePath.clear();
   BookPath.clear();
   SkipRun = false;
+  SourceCharsetOption.reset();
   SetLeadBytes(LeadByteSet(system.LeadByteRanges()));
 
   TfrmMain form(system);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/platform.h"
+#include "text/charset.h"
 #include "text/errors.h"
 #include "text/string_list.h"
 #include "text/text.h"
@@ -15,6 +17,9 @@ namespace selvane {
 extern Text SourcePath;  // the file to import
 extern Text BookPath;    // the address book to extend
 extern bool SkipRun;     // true: nothing to convert
+// The character set of the source that the command line names ("--charset=NAME"); nothing
+// when it names none.
+extern std::optional<SourceCharset> SourceCharsetOption;
 
 // A common file dialog with the file name it keeps between runs.
 class TFileDialog {

@@ -217,7 +217,8 @@ TEST_F(RunTest, ABookInAMissingFolderCannotBeCreated) {
 
 TEST_F(RunTest, ASourceThatCannotBeReadWritesNothing) {
   WriteFile(book, "old\r\n");
-  system.FailCall(FileCall::kOpenForReading, 32);
+  // The first open looks at the source's character set; the reader's own open is the second.
+  system.FailCall(FileCall::kOpenForReading, 32, 2);
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
   EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(source)});
   EXPECT_EQ(ReadFile(book), "old\r\n");
@@ -226,7 +227,7 @@ TEST_F(RunTest, ASourceThatCannotBeReadWritesNothing) {
 
 TEST_F(RunTest, ABookThatCannotBeOpenedStaysAsItWas) {
   WriteFile(book, "old\r\n");
-  system.FailCall(FileCall::kOpenForReading, 32, 2);  // the first open reads the source
+  system.FailCall(FileCall::kOpenForReading, 32, 3);  // the first two read the source
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
   EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(book)});
   EXPECT_EQ(ReadFile(book), "old\r\n");

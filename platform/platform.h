@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -133,6 +134,31 @@ class FileSystem {
 
 // The file functions of the system the program runs on.
 FileSystem& SystemFileSystem();
+
+// ---------------------------------------------------------------------------------------------
+// Character sets
+
+// The ANSI code page's form of a UTF-16 code unit: a byte (0000-00FF), or a lead byte and a
+// second byte (lead << 8 | second); kNoAnsiForm where the code page has no character that
+// converts back to that code unit.
+inline constexpr std::uint16_t kNoAnsiForm = 0xFFFF;
+
+class CharacterSets {
+ public:
+  virtual ~CharacterSets() = default;
+
+  // The ANSI code page's forms of the code units 0000 to FFFF, by code unit, taking only the
+  // characters that convert back (no "best fit"), so that every system gives the same.
+  virtual std::vector<std::uint16_t> AnsiFormsOfUnicode() = 0;
+
+  // The bytes of another character set ("EUC-JP") as UTF-16 code units; nothing when the
+  // system cannot convert from that set or the bytes are not valid in it.
+  virtual std::optional<std::u16string> ToUtf16(std::string_view bytes,
+                                                std::string_view charset) = 0;
+};
+
+// The character sets of the system the program runs on.
+CharacterSets& SystemCharacterSets();
 
 // ---------------------------------------------------------------------------------------------
 // Texts on the screen
@@ -301,7 +327,7 @@ using CommandLine = std::variant<Bytes, std::vector<Bytes>>;
 
 // ---------------------------------------------------------------------------------------------
 
-class Platform : public FileSystem {
+class Platform : public FileSystem, public CharacterSets {
  public:
   // Creates the main window (calling events.OnCreate), shows it (calling events.OnShow) and
   // processes messages until the main window has been closed.
@@ -326,9 +352,17 @@ class Platform : public FileSystem {
   virtual LocalTime Now() = 0;
   // The lead-byte ranges of the ANSI code page; empty without double-byte support.
   virtual std::vector<ByteRange> LeadByteRanges() = 0;
+
+  // Whether a user is there to answer a question that can also be settled without one: false
+  // where the answers come from a file or a pipe. Such a question is then not put, and the user
+  // is told by a note what was done.
+  virtual bool UserAtHand() = 0;
+  // A line for the user outside any window (standard error); nothing where there is no such
+  // place.
+  virtual void ShowNote(const ScreenText& text) = 0;
 };
 
-// A platform whose files are the system's own: the file calls go to SystemFileSystem().
+// A platform whose files and character sets are the system's own.
 class SystemFilesPlatform : public Platform {
  public:
   FileStatus OpenForReading(const Bytes& path, Sharing sharing,
@@ -354,6 +388,13 @@ class SystemFilesPlatform : public Platform {
   }
   std::vector<ByteRange> FileNameLeadByteRanges() override {
     return SystemFileSystem().FileNameLeadByteRanges();
+  }
+
+  std::vector<std::uint16_t> AnsiFormsOfUnicode() override {
+    return SystemCharacterSets().AnsiFormsOfUnicode();
+  }
+  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
+    return SystemCharacterSets().ToUtf16(bytes, charset);
   }
 };
 

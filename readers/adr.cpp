@@ -27,7 +27,7 @@ void ImportAdr(const ReaderRun& run) {
       MessageDlg(run.system, messages::kAddNicknameQuestion, MessageKind::kInformation,
                  MessageButtons::kYesNo) == platform::BoxAnswer::kYes;
 
-  LineReader source(run.system);
+  LineReader source(run.files);
   source.Open(run.SourcePath);
   Text address, name, notes1, nickname, notes2, notes3;
   while (!source.AtEnd()) {

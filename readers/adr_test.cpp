@@ -186,14 +186,17 @@ TEST(AdrRunFailureTest, AFailingSourceLeavesTheBookAsItWas) {
   const Text denied =
       "\xCC\xA7\xB2\xD9\x82\xD6\x82\xCC\xB1\xB8\xBE\xBD\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82"
       "\xDC\x82\xB5\x82\xBD.";
+  // Before the reader, the run opens the source once and reads it to its end (two reads) to
+  // see its character set; the reader's calls come after those.
   struct Case {
     FileCall call;
     int code;
+    int nth;
     Text message;
   } const cases[] = {
-      {FileCall::kOpenForReading, platform::errors::kFileNotFound, notFound},  // gone since chosen
-      {FileCall::kRead, platform::errors::kAccessDenied, denied},
-      {FileCall::kCloseInput, platform::errors::kAccessDenied, denied},
+      {FileCall::kOpenForReading, platform::errors::kFileNotFound, 2, notFound},  // gone since
+      {FileCall::kRead, platform::errors::kAccessDenied, 3, denied},
+      {FileCall::kCloseInput, platform::errors::kAccessDenied, 1, denied},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -202,7 +205,7 @@ TEST(AdrRunFailureTest, AFailingSourceLeavesTheBookAsItWas) {
     WriteFile(source, "a@x\tName A\r\n");
     WriteFile(book, "old\r\n");
     platform::ScriptedPlatform system;
-    system.FailCall(c.call, c.code);
+    system.FailCall(c.call, c.code, c.nth);
     system.QueueAnswer(BoxAnswer::kYes);
     system.commandLine = std::vector<Text>{source, book};
 

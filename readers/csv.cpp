@@ -9,7 +9,7 @@ namespace selvane {
 // sign. Every other byte stays as it is.
 void ImportCsv(const ReaderRun& run) {
   TStringList& lines = run.ImportList;
-  lines.LoadFromFile(run.system, run.SourcePath);
+  lines.LoadFromFile(run.files, run.SourcePath);
 
   // Record lines move up over the removed ones, so the list is walked once.
   std::size_t kept = 0;

@@ -115,7 +115,7 @@ TEST(ImportCsvTest, ASourceThatCannotBeOpenedIsAnError) {
   platform::ScriptedPlatform system;
   TStringList list;
   const Text source = "/nonexistent-folder/in.csv";
-  EXPECT_THROW(ImportCsv(ReaderRun{system, source, list}), Error);
+  EXPECT_THROW(ImportCsv(ReaderRun{system, system, source, list}), Error);
   EXPECT_EQ(list.Count(), 0u);
 }
 

@@ -8,7 +8,7 @@ namespace selvane {
 // Only the dn line of an entry is read: "dn: cn=Name,mail=address". The markers are matched with
 // letter case counting, and a dn line that lacks one is still taken, cut at whatever it holds.
 void ImportLdif(const ReaderRun& run) {
-  LineReader source(run.system);
+  LineReader source(run.files);
   source.Open(run.SourcePath);
   while (!source.AtEnd()) {
     Text line = source.ReadLine();

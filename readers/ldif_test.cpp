@@ -84,7 +84,7 @@ TEST(ImportLdifTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {
   system.FailCall(platform::FileCall::kRead, platform::errors::kAccessDenied, 2);
   TStringList list;
   try {
-    ImportLdif(ReaderRun{system, source, list});
+    ImportLdif(ReaderRun{system, system, source, list});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.message().Flat(), messages::kFileAccessDenied);

@@ -34,7 +34,7 @@ inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Tex
   const Text source = folder / "source";
   WriteFile(source, bytes);
   TStringList list;
-  reader(ReaderRun{system, source, list});
+  reader(ReaderRun{system, system, source, list});
   EXPECT_EQ(system.openFiles, 0) << "the source was left open";
   return LinesOf(list);
 }

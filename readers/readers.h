@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "text/charset.h"
 #include "text/string_list.h"
 #include "text/text.h"
 
@@ -12,11 +13,16 @@ namespace selvane {
 inline constexpr char kNotesBreak[] = "\t0\t\t\t\t\t";
 
 // What a reader works with: the file to import and the list it fills (created by the run,
-// empty), and the system for files and questions.
+// empty), the files it opens the source from, and the system for questions.
 struct ReaderRun {
   platform::Platform& system;
+  platform::FileSystem& files;
   const Text& SourcePath;
   TStringList& ImportList;
+  // Where the source was converted from another character set: the converter for the values
+  // that a vCard line declares to be UTF-8 and hides from that conversion by quoted-printable
+  // encoding. Null for a source read as it stands.
+  AnsiEncoder* utf8Values = nullptr;
 };
 
 // ".csv": loads the file into ImportList and turns each line "name,address[,...,notes]" into an

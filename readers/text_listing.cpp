@@ -22,7 +22,7 @@ bool IsAddressLine(const Text& line) {
 // and the line just read. The addresses must follow the label without a gap; the first line
 // without an at sign ends them.
 void ImportTextListing(const ReaderRun& run) {
-  LineReader source(run.system);
+  LineReader source(run.files);
   source.Open(run.SourcePath);
 
   Text nameLine;

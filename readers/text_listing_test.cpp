@@ -111,7 +111,7 @@ TEST(ImportTextListingTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {
   system.FailCall(platform::FileCall::kRead, 23, 2);
   TStringList list;
   try {
-    ImportTextListing(ReaderRun{system, source, list});
+    ImportTextListing(ReaderRun{system, system, source, list});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.message().Flat(), "I/O \xB4\xD7\xB0 (23)");

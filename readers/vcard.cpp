@@ -125,7 +125,16 @@ Text EscapeLineBreaks(std::string_view text) {
 // Cards are found by their "BEGIN:VCARD" line and end at their "END:VCARD" line. Inside a card,
 // FN and NOTE set the name and the notes for the EMAIL lines after them; a new card starts afresh.
 void ImportVCard(const ReaderRun& run) {
-  LineReader source(run.system);
+  // A value that its line declares to be UTF-8 and hides in quoted-printable encoding came
+  // through the conversion of a converted source unchanged: it is converted once decoded.
+  const auto valueOf = [&run](std::string_view line) {
+    Text value = VCardValue(line);
+    if (run.utf8Values != nullptr && MentionsQuotedPrintable(line) && DeclaresUtf8(line))
+      value = run.utf8Values->FromUtf8(value);
+    return value;
+  };
+
+  LineReader source(run.files);
   source.Open(run.SourcePath);
   Text line;
   while (!source.AtEnd()) {
@@ -140,11 +149,11 @@ void ImportVCard(const ReaderRun& run) {
     while (!source.AtEnd() && !IsDelimiter("END:", line)) {
       line = source.ReadLine();
       if (LineStartsWith("FN", line))
-        namePrefix = VCardValue(line) + ": ";
+        namePrefix = valueOf(line) + ": ";
       if (LineStartsWith("NOTE", line))
-        notesSuffix = kNotesBreak + EscapeLineBreaks(VCardValue(line));
+        notesSuffix = kNotesBreak + EscapeLineBreaks(valueOf(line));
       if (LineStartsWith("EMAIL", line))
-        run.ImportList.Add(namePrefix + VCardValue(line) + notesSuffix);
+        run.ImportList.Add(namePrefix + valueOf(line) + notesSuffix);
     }
   }
   source.Close();

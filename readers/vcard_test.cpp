@@ -182,7 +182,7 @@ TEST(ImportVCardTest, AFailedCloseIsAnErrorAfterAllLines) {
   system.FailCall(platform::FileCall::kCloseInput, platform::errors::kDiskFull);
   TStringList list;
   try {
-    ImportVCard(ReaderRun{system, source, list});
+    ImportVCard(ReaderRun{system, system, source, list});
     ADD_FAILURE() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.message().Flat(), messages::kDiskFull);

@@ -214,6 +214,9 @@ class ConsolePlatform final : public SystemFilesPlatform {
 
   std::vector<ByteRange> LeadByteRanges() override { return LeadByteRangesOfLocale(LocaleName()); }
 
+  bool UserAtHand() override { return interactive_; }
+  void ShowNote(const ScreenText& text) override { Print(stderr, ScreenText(text).Append("\n")); }
+
  private:
   // The text in the terminal's character set, with CR LF line breaks made LF.
   Bytes ForTerminal(const ScreenText& text) const {

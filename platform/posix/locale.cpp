@@ -42,6 +42,7 @@ Bytes Normalized(std::string_view codeset) {
   return name;
 }
 
+// One iconv conversion, kept open for many texts.
 class Converter {
  public:
   Converter(const char* from, const char* to) : converter_(::iconv_open(to, from)) {}
@@ -53,6 +54,21 @@ class Converter {
   Converter& operator=(const Converter&) = delete;
 
   bool valid() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+
+  // Converts a short text in one call; nothing when it does not convert whole.
+  std::optional<Bytes> Short(std::string_view bytes) {
+    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char buffer[16];
+    char* out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    if (::iconv(converter_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+        ::iconv(converter_, nullptr, nullptr, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+      return std::nullopt;
+    }
+    return Bytes(buffer, static_cast<std::size_t>(out - buffer));
+  }
 
   std::optional<Bytes> operator()(std::string_view bytes) {
     Bytes result;
@@ -77,6 +93,25 @@ class Converter {
 
  private:
   iconv_t converter_;
+};
+
+class PosixCharacterSets final : public CharacterSets {
+ public:
+  std::vector<std::uint16_t> AnsiFormsOfUnicode() override {
+    return AnsiFormsOfUnicodeIn(AnsiCodePageOfLocale(LocaleName()));
+  }
+
+  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
+    const std::optional<Bytes> utf16 = ConvertCharset(bytes, Bytes(charset).c_str(), "UTF-16LE");
+    if (!utf16)
+      return std::nullopt;
+    std::u16string units(utf16->size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      units[i] = static_cast<char16_t>(static_cast<unsigned char>((*utf16)[2 * i + 1]) << 8 |
+                                       static_cast<unsigned char>((*utf16)[2 * i]));
+    }
+    return units;
+  }
 };
 
 }  // namespace
@@ -128,6 +163,46 @@ std::vector<ByteRange> LeadByteRangesOfCodeset(std::string_view codeset) {
   return {};
 }
 
+const char* AnsiCodePageOfLocale(std::string_view locale) {
+  const std::string_view language = Language(locale);
+  const std::string_view territory = Territory(locale);
+  if (language == "ja")
+    return "CP932";
+  if (language == "ko")
+    return "CP949";
+  if (language == "zh" && (territory == "CN" || territory == "SG"))
+    return "CP936";
+  if (language == "zh" && (territory == "TW" || territory == "HK"))
+    return "CP950";
+  return "CP1252";
+}
+
+std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage) {
+  std::vector<std::uint16_t> forms(0x10000, kNoAnsiForm);
+  Converter encode("UTF-16LE", codePage);
+  Converter decode(codePage, "UTF-16LE");
+  if (!encode.valid() || !decode.valid())
+    return forms;
+  for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+      continue;
+    const char utf16[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    const std::optional<Bytes> ansi = encode.Short(std::string_view(utf16, 2));
+    if (!ansi || ansi->empty() || ansi->size() > 2)
+      continue;
+    // Only a character that converts back is the code page's own; a one-way mapping is a
+    // best fit, which Windows does not take either.
+    if (decode.Short(*ansi) != std::optional<Bytes>(Bytes(utf16, 2)))
+      continue;
+    const auto first = static_cast<unsigned char>((*ansi)[0]);
+    forms[unit] =
+        ansi->size() == 1
+            ? first
+            : static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>((*ansi)[1]));
+  }
+  return forms;
+}
+
 bool IsShiftJisCodeset(std::string_view codeset) {
   const Bytes name = Normalized(codeset);
   return name == "SJIS" || name == "SHIFTJIS" || name == "CP932" || name == "WINDOWS31J" ||
@@ -139,6 +214,11 @@ std::optional<Bytes> ConvertCharset(std::string_view bytes, const char* from, co
   if (!convert.valid())
     return std::nullopt;
   return convert(bytes);
+}
+
+CharacterSets& SystemCharacterSets() {
+  static PosixCharacterSets charsets;
+  return charsets;
 }
 
 }  // namespace selvane::platform

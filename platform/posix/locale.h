@@ -3,6 +3,7 @@
 // character sets with iconv.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale);
 // Big5, Big5-HKSCS and UHC 81-FE; none for UTF-8, EUC-* and every other set, in which no byte of
 // a multi-byte character can be taken for "/" or ".".
 std::vector<ByteRange> LeadByteRangesOfCodeset(std::string_view codeset);
+
+// The iconv name of the code page that Windows would take as its ANSI code page for the locale:
+// "ja" gives CP932, "zh_CN" and "zh_SG" CP936, "ko" CP949, "zh_TW" and "zh_HK" CP950, any other
+// CP1252.
+const char* AnsiCodePageOfLocale(std::string_view locale);
+
+// The forms of the code units 0000 to FFFF in that code page, as CharacterSets gives them.
+std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage);
 
 // Whether the character set is a Shift-JIS one ("SJIS", "Shift_JIS", "CP932", ...).
 bool IsShiftJisCodeset(std::string_view codeset);

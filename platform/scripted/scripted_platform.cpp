@@ -197,6 +197,19 @@ FileStatus ScriptedPlatform::ReplaceKeepingBackup(const Bytes& target, const Byt
   return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
 }
 
+std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode() {
+  if (ansiForms)
+    return *ansiForms;
+  // The system's own, which the tests run in a Japanese locale (or on Japanese Windows).
+  static const std::vector<std::uint16_t> systemForms = SystemCharacterSets().AnsiFormsOfUnicode();
+  return systemForms;
+}
+
+std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,
+                                                        std::string_view charset) {
+  return SystemCharacterSets().ToUtf16(bytes, charset);
+}
+
 Bytes ScriptedPlatform::FolderSeparators() {
   return files_.FolderSeparators();
 }

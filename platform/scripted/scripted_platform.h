@@ -41,6 +41,10 @@ class ScriptedPlatform final : public Platform {
   // The lead bytes of file names; those of the contents when not set, as on Windows.
   std::optional<std::vector<ByteRange>> fileNameLeadByteRanges;
 
+  bool userAtHand = true;
+  // The ANSI code page's forms of Unicode: code page 932's by default (a Japanese system).
+  std::optional<std::vector<std::uint16_t>> ansiForms;
+
   // A dialog's answer: the path it returns, or nothing for cancel.
   void QueueOpenDialog(std::optional<Bytes> answer) { openAnswers_.push_back(std::move(answer)); }
   void QueueSaveDialog(std::optional<Bytes> answer) { saveAnswers_.push_back(std::move(answer)); }
@@ -69,6 +73,7 @@ class ScriptedPlatform final : public Platform {
   };
   std::vector<DialogShown> dialogs;
   std::vector<MessageBoxSettings> boxes;
+  std::vector<ScreenText> notes;
   std::optional<MainWindowSettings> window;
   bool closedByProgram = false;  // the program closed its window
   bool cameOnScreen = false;     // the window stayed until the user closed it
@@ -104,6 +109,10 @@ class ScriptedPlatform final : public Platform {
   Bytes ExecutablePath() override { return executablePath; }
   LocalTime Now() override { return now; }
   std::vector<ByteRange> LeadByteRanges() override { return leadByteRanges; }
+  bool UserAtHand() override { return userAtHand; }
+  void ShowNote(const ScreenText& text) override { notes.push_back(text); }
+  std::vector<std::uint16_t> AnsiFormsOfUnicode() override;
+  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override;
 
   // The fault planned for this call, if any; counts the call. Used by the file wrappers.
   struct Fault {

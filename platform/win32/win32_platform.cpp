@@ -60,6 +60,10 @@ class Win32Platform final : public SystemFilesPlatform {
 
   std::vector<ByteRange> LeadByteRanges() override { return win32::AnsiLeadByteRanges(); }
 
+  // A desktop program always has its user at hand, and no place for a note outside its windows.
+  bool UserAtHand() override { return true; }
+  void ShowNote(const ScreenText&) override {}
+
  private:
   win32::MainWindow window_;
 };

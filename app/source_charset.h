@@ -1,0 +1,52 @@
+// The stage in front of the readers: a source in another character set than the system's is
+// made into the text the readers were made for, the ANSI code page with CR LF line ends. A source
+// in the system's own character set is read as it stands, by the reader, from the file.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/platform.h"
+#include "text/charset.h"
+#include "text/text.h"
+
+namespace selvane {
+
+// The character set that the command-line option "--charset=NAME" names: "utf-8", "utf-16le",
+// "utf-16be", "euc-jp", or "cp932" ("shift_jis", "sjis") for the bytes as they stand; letter
+// case does not matter. An unknown name raises an error.
+SourceCharset CharsetOfOption(const Text& name);
+
+class SourceText {
+ public:
+  // Looks at the source at `path` and converts it where it is in another character set: at
+  // once where a byte-order mark or the option (`option`) says so; where it only looks like
+  // UTF-8, after asking the user (or, with nobody at hand to ask, not at all, with a note).
+  // A source that cannot be read here is left to the reader, which reports it.
+  SourceText(platform::Platform& system, const Text& path, bool vcard,
+             std::optional<SourceCharset> option);
+  ~SourceText();
+  SourceText(const SourceText&) = delete;
+  SourceText& operator=(const SourceText&) = delete;
+
+  // The files the reader opens the source from.
+  platform::FileSystem& files();
+  // The converter for the values of vCard lines that declare UTF-8; null when not converted.
+  AnsiEncoder* utf8Values();
+  // What the completion message adds: the character set converted from and the characters
+  // lost; nothing for a source read as it stands.
+  platform::ScreenText Report() const;
+
+ private:
+  class ConvertedFiles;
+
+  void Convert(SourceCharset from, std::size_t markSize);
+
+  platform::Platform& system_;
+  const Text& path_;
+  SourceCharset from_ = SourceCharset::kAnsi;
+  std::optional<AnsiEncoder> encoder_;
+  std::unique_ptr<ConvertedFiles> converted_;
+};
+
+}  // namespace selvane

@@ -1,0 +1,103 @@
+// Sources in other character sets than the system's: how they are recognised, and how their text
+// is made into the ANSI code page's, which the readers were made for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace selvane {
+
+enum class SourceCharset {
+  kAnsi,  // the system's own: the bytes stand as they are
+  kUtf8,
+  kUtf16Le,
+  kUtf16Be,
+  kEucJp,
+};
+
+// The name the messages give the character set ("UTF-8").
+const char* CharsetName(SourceCharset charset);
+
+// What the start and the contents of a source tell about its character set. Fed the source's
+// bytes piece by piece, in order.
+class CharsetDetector {
+ public:
+  // `vcard`: the source is a vCard file, whose lines may declare their character set.
+  explicit CharsetDetector(bool vcard) : vcard_(vcard) {}
+
+  void Feed(std::string_view bytes);
+  // True when no byte still to come can change what Finish says.
+  bool Settled() const;
+
+  struct Result {
+    SourceCharset marked = SourceCharset::kAnsi;  // from a byte-order mark; kAnsi for none
+    std::size_t markSize = 0;
+    // No mark, but the source looks like UTF-8: it is valid UTF-8 and holds a byte of 0x80 or
+    // above, or it is a vCard file with a line that declares CHARSET=UTF-8.
+    bool looksUtf8 = false;
+  };
+  // The answer, once every byte has been fed (or Settled).
+  Result Finish();
+
+ private:
+  void FeedUtf8(unsigned char byte);
+  void FeedVCardLine(char byte);
+
+  bool vcard_;
+  std::string mark_;  // the first bytes, until they tell whether a mark is there
+  bool markKnown_ = false;
+  Result result_;
+  // UTF-8 validity: the continuation bytes still expected, and the range the next one must be
+  // in (narrower after E0, ED, F0 and F4, which would give overlong forms or surrogates).
+  bool utf8Valid_ = true;
+  bool highByteSeen_ = false;
+  int continuationsDue_ = 0;
+  unsigned char nextLow_ = 0x80;
+  unsigned char nextHigh_ = 0xBF;
+  // The vCard line being read, up to its first colon (where the parameters end).
+  Text lineHead_;
+  bool pastColon_ = false;
+  bool charsetDeclared_ = false;
+};
+
+// Whether the vCard line's parameters (between its property name and its first colon) hold
+// CHARSET=UTF-8, in any letter case.
+bool DeclaresUtf8(std::string_view line);
+
+// Makes UTF-8 and UTF-16 text into the ANSI code page, character by character, from the forms
+// the system gives (CharacterSets::AnsiFormsOfUnicode). A character that other systems write
+// where the code page has a character of its own (WAVE DASH where code page 932 has FULLWIDTH
+// TILDE, say) takes that character, as Windows' "best fit" does; any other character the code
+// page lacks becomes "?" and is counted. Every other byte keeps its meaning, NUL included.
+class AnsiEncoder {
+ public:
+  explicit AnsiEncoder(std::vector<std::uint16_t> forms);
+
+  // Invalid sequences count as characters that cannot be converted, one per byte.
+  Text FromUtf8(std::string_view bytes);
+  Text FromUtf16(std::string_view bytes, bool bigEndian);
+  // Text already decoded into UTF-16 code units.
+  Text FromUtf16(std::u16string_view units);
+
+  // The characters that became "?" so far.
+  std::size_t lost() const { return lost_; }
+
+ private:
+  void Put(char32_t character, Text& out);
+  template <typename UnitAt>
+  Text FromUnits(std::size_t count, UnitAt unitAt);
+
+  std::vector<std::uint16_t> forms_;
+  std::size_t lost_ = 0;
+};
+
+// Text that came from a Unix system has its lines ended by LF alone: when the text holds no CR
+// at all, every LF becomes CR LF. A text with CR bytes keeps its line ends as they are.
+void MakeUnixLineEndsCrLf(Text& text);
+
+}  // namespace selvane
