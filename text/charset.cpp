@@ -118,8 +118,10 @@ void CharsetDetector::Feed(std::string_view bytes) {
       result_.marked = SourceCharset::kUtf16Be;
       result_.markSize = kUtf16BeMark.size();
     }
-    markKnown_ = mark_.size() == kUtf8Mark.size() || result_.marked != SourceCharset::kAnsi ||
-                 !kUtf8Mark.starts_with(mark_);
+    // Known once a mark is found or the bytes so far can open none.
+    markKnown_ = result_.marked != SourceCharset::kAnsi || mark_.size() == kUtf8Mark.size() ||
+                 !(kUtf8Mark.starts_with(mark_) || kUtf16LeMark.starts_with(mark_) ||
+                   kUtf16BeMark.starts_with(mark_));
   }
   if (result_.marked != SourceCharset::kAnsi)
     return;

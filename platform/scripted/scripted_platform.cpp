@@ -1,5 +1,9 @@
 #include "platform/scripted/scripted_platform.h"
 
+#ifndef _WIN32
+#include "platform/posix/locale.h"
+#endif
+
 #include <algorithm>
 
 namespace selvane::platform {
@@ -200,9 +204,13 @@ FileStatus ScriptedPlatform::ReplaceKeepingBackup(const Bytes& target, const Byt
 std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode() {
   if (ansiForms)
     return *ansiForms;
-  // The system's own, which the tests run in a Japanese locale (or on Japanese Windows).
-  static const std::vector<std::uint16_t> systemForms = SystemCharacterSets().AnsiFormsOfUnicode();
-  return systemForms;
+  // Code page 932's, as a Japanese Windows gives them, whatever the locale the tests run in.
+#ifdef _WIN32
+  static const std::vector<std::uint16_t> cp932 = SystemCharacterSets().AnsiFormsOfUnicode();
+#else
+  static const std::vector<std::uint16_t> cp932 = AnsiFormsOfUnicodeIn("CP932");
+#endif
+  return cp932;
 }
 
 std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,

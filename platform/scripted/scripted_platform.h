@@ -42,7 +42,7 @@ class ScriptedPlatform final : public Platform {
   std::optional<std::vector<ByteRange>> fileNameLeadByteRanges;
 
   bool userAtHand = true;
-  // The ANSI code page's forms of Unicode: code page 932's by default (a Japanese system).
+  // The ANSI code page's forms of Unicode; code page 932's when not set (a Japanese system).
   std::optional<std::vector<std::uint16_t>> ansiForms;
 
   // A dialog's answer: the path it returns, or nothing for cancel.

@@ -1,0 +1,244 @@
+// Sources in other character sets: when they are converted, what the book then holds, and what
+// the user is asked and told.
+#include <gtest/gtest.h>
+
+#include "app/scenario.h"
+
+namespace selvane {
+namespace {
+
+using namespace std::literals;
+
+using platform::BoxAnswer;
+using testing::Escaped;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// アドレス帳の変換を完了しました．
+const Text kDone =
+    "\x83"
+    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCC\x95\xCF\x8A\xB7\x82\xF0\x8A\xAE\x97\xB9\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+// UTF-8 から変換しました．
+const Text kFromUtf8 =
+    "UTF-8 \x82\xA9\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+// UTF-16LE から変換しました．
+const Text kFromUtf16Le =
+    "UTF-16LE \x82\xA9\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+// 変換できない 1 文字は ? にしました．
+const Text kOneLost =
+    "\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xC8\x82\xA2 1 \x95\xB6\x8E\x9A\x82\xCD ? \x82\xC9\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+// このファイルは UTF-8 で書かれているようです．変換して取り込みますか?
+const Text kQuestion =
+    "\x82\xB1\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCD UTF-8 \x82\xC5\x8F\x91\x82\xA9\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xE6\x82"
+    "\xA4\x82\xC5\x82\xB7\x81\x44\x95\xCF\x8A\xB7\x82\xB5\x82\xC4\x8E\xE6\x82\xE8\x8D\x9E\x82\xDD"
+    "\x82\xDC\x82\xB7\x82\xA9?";
+// ニックネームを名前欄に付加しますか?
+const Text kNicknameQuestion =
+    "\x83j\x83"
+    "b\x83N\x83l\x81[\x83\x80\x82\xF0\x96\xBC\x91O\x97\x93\x82\xC9\x95t\x89\xC1\x82\xB5\x82\xDC\x82"
+    "\xB7\x82\xA9?";
+
+// 山田 and 田中 in UTF-8 and in code page 932.
+const Text kYamadaUtf8 = "\xE5\xB1\xB1\xE7\x94\xB0";
+const Text kTanakaUtf8 = "\xE7\x94\xB0\xE4\xB8\xAD";
+const Text kYamada = "\x8E\x52\x93\x63";
+const Text kTanaka = "\x93\x63\x92\x86";
+
+const Text kHeader = "GROUP Import202603070905";
+const Text kBreak = "\t0\t\t\t\t\t";
+
+// The text in UTF-16 LE, from its UTF-8 (ASCII and the two names only).
+Text Utf16Le(std::u16string_view text) {
+  Text bytes;
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+class SourceCharsetTest : public testing::ScenarioTest {
+ protected:
+  // Converts the source (named with the extension) into a new book; the exit status.
+  int Convert(const Text& extension, const Text& bytes, std::vector<Text> options = {}) {
+    source = folder / ("in" + extension);
+    book = folder / "AddressBook";
+    WriteFile(source, bytes);
+    options.push_back(source);
+    options.push_back(book);
+    return Start(options);
+  }
+
+  Text source;
+  Text book;
+};
+
+TEST_F(SourceCharsetTest, AMarkedSourceIsConvertedWithoutAQuestion) {
+  struct Case {
+    const char* what;
+    Text extension;
+    Text bytes;
+    Text book;
+    Text report;
+  } const cases[] = {
+      {"a spreadsheet's CSV UTF-8, LF line ends", ".csv",
+       "\xEF\xBB\xBFName,E-mail\n" + kYamadaUtf8 + ",yamada@x\n", kYamada + ": yamada@x\r\n",
+       kFromUtf8},
+      // Its zero bytes no longer end the CSV text.
+      {"UTF-16 LE", ".csv",
+       "\xFF\xFE" + Utf16Le(u"\u5C71\u7530,yamada@x\r\n\u7530\u4E2D,tanaka@y,\u301C\r\n"),
+       kHeader + "\r\n" + kYamada + ": yamada@x\r\n" + kTanaka + ": tanaka@y" + kBreak +
+           "\x81\x60\r\nEND GROUP\r\n",
+       kFromUtf16Le},
+      {"UTF-16 BE vCard", ".vcf",
+       "\xFE\xFF\0B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n\0F\0N\0:\x5C\x71\x75\x30\0\n\0E\0M\0A\0I\0L\0:\0a\0@\0x\0\n\0E\0N\0D\0:\0V\0C\0A\0R\0D\0\n"s,
+       kYamada + ": a@x\r\n",
+       "UTF-16BE \x82\xA9\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44"},
+      {"a character the code page lacks", ".csv", "\xEF\xBB\xBF\xC3\xA9,a@x\r\n", "?: a@x\r\n",
+       kFromUtf8 + "\r\n" + kOneLost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedPlatform fresh;
+    fresh.leadByteRanges = system.leadByteRanges;
+    const Text path = folder / ("in" + c.extension);
+    const Text target = folder / c.what;
+    WriteFile(path, c.bytes);
+    fresh.commandLine = std::vector<Text>{path, target};
+    EXPECT_EQ(RunProgram(fresh), kExitConverted);
+    EXPECT_EQ(Escaped(ReadFile(target)), Escaped(c.book));
+    ASSERT_EQ(fresh.boxes.size(), 1u);  // no question, only the completion message
+    EXPECT_EQ(fresh.boxes[0].message.Flat(), kDone + "\r\n" + c.report);
+  }
+}
+
+// A vCard 4.0 from a phone: UTF-8 without a mark, LF line ends.
+const Text kPhoneVCard =
+    "BEGIN:VCARD\nVERSION:4.0\nFN:" + kYamadaUtf8 + "\nEMAIL;TYPE=home:yamada@x\nEND:VCARD\n";
+
+TEST_F(SourceCharsetTest, UnmarkedUtf8IsConvertedOnlyWhenTheUserSaysSo) {
+  struct Case {
+    const char* what;
+    std::optional<BoxAnswer> answer;  // nothing: nobody at hand to ask
+    Text book;
+  } const cases[] = {
+      {"yes", BoxAnswer::kYes, kYamada + ": yamada@x\r\n"},
+      // The bytes as they stand: LF alone ends no line, so the file is one line and no card.
+      {"no", BoxAnswer::kNo, ""},
+      {"closed", BoxAnswer::kClosed, ""},
+      {"nobody at hand", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedPlatform fresh;
+    fresh.leadByteRanges = system.leadByteRanges;
+    if (c.answer)
+      fresh.QueueAnswer(*c.answer);
+    fresh.userAtHand = c.answer.has_value();
+    const Text path = folder / "phone.vcf";
+    const Text target = folder / c.what;
+    WriteFile(path, kPhoneVCard);
+    fresh.commandLine = std::vector<Text>{path, target};
+    EXPECT_EQ(RunProgram(fresh), kExitConverted);
+    EXPECT_EQ(Escaped(ReadFile(target)), Escaped(c.book));
+    std::vector<Text> messages;
+    for (const platform::MessageBoxSettings& box : fresh.boxes)
+      messages.push_back(box.message.Flat());
+    const Text done = c.answer == BoxAnswer::kYes ? kDone + "\r\n" + kFromUtf8 : kDone;
+    if (c.answer) {
+      EXPECT_EQ(messages, (std::vector<Text>{kQuestion, done}));
+      EXPECT_EQ(fresh.boxes[0].enterAnswer, BoxAnswer::kYes);
+      EXPECT_TRUE(fresh.notes.empty());
+    } else {
+      EXPECT_EQ(messages, (std::vector<Text>{done}));
+      ASSERT_EQ(fresh.notes.size(), 1u);
+      EXPECT_NE(fresh.notes[0].Flat().find("--charset=utf-8"), Text::npos);
+    }
+    EXPECT_TRUE(fresh.unexpected.empty());
+  }
+}
+
+TEST_F(SourceCharsetTest, TheOptionDecidesInAdvance) {
+  EXPECT_EQ(Convert(".vcf", kPhoneVCard, {"--charset=UTF-8"}), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamada + ": yamada@x\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + "\r\n" + kFromUtf8}));
+
+  system.boxes.clear();
+  EXPECT_EQ(Convert(".csv", Utf16Le(u"\u5C71\u7530,y@x\r\n"), {"--charset=utf-16le"}),
+            kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamada + ": y@x\r\n" + kYamada + ": yamada@x\r\n"));
+
+  // cp932: the bytes as they stand, without a question.
+  std::remove(book.c_str());
+  system.boxes.clear();
+  EXPECT_EQ(Convert(".csv", kYamadaUtf8 + ",y@x\r\n", {"--charset=sjis"}), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamadaUtf8 + ": y@x\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone}));
+}
+
+TEST_F(SourceCharsetTest, AnUnknownCharacterSetIsAnErrorAndNothingIsWritten) {
+  EXPECT_EQ(Convert(".csv", "A,a@x\r\n", {"--charset=bogus"}), kExitErrorShown);
+  EXPECT_EQ(Messages(), (std::vector<Text>{"\x95\xB6\x8E\x9A\xBA\xB0\xC4\xDE bogus \x82\xC9\x82\xCD"
+                                           "\x91\xCE\x89\x9E\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82"
+                                           "\xB9\x82\xF1."}));
+  EXPECT_FALSE(testing::Exists(book));
+}
+
+TEST_F(SourceCharsetTest, TheOptionIsNotCountedAsAFile) {
+  // With the option and one file, the address book is asked for.
+  WriteFile(folder / "in.csv", "A,a@x\r\n");
+  system.QueueSaveDialog(folder / "book");
+  EXPECT_EQ(Start({"--charset=utf-8", folder / "in.csv"}), kExitConverted);
+  EXPECT_EQ(ReadFile(folder / "book"), "A: a@x\r\n");
+  // Three files and the option do nothing, as three files do.
+  EXPECT_EQ(Start({folder / "in.csv", "--charset=utf-8", folder / "b", folder / "c"}),
+            kExitNothingConverted);
+}
+
+TEST_F(SourceCharsetTest, ACodePage932SourceGoesThroughAsItStands) {
+  // 表 (95 5C) and 院 (89 40): second bytes that are a backslash and an at sign in ASCII.
+  const Text csv = "\x95\x5C\x89\x40,a@x\r\n" + kYamada + ",b@y,\x8E\x52\r\nlone\nLF,c@z\r\n";
+  EXPECT_EQ(Convert(".csv", csv), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)),
+            Escaped(kHeader + "\r\n\x95\x5C\x89\x40: a@x\r\n" + kYamada + ": b@y" + kBreak +
+                    "\x8E\x52\r\nLF: c@z\r\nEND GROUP\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone}));
+}
+
+TEST_F(SourceCharsetTest, AnAndroidVCardDeclaresUtf8InQuotedPrintable) {
+  const Text card =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0\r\n"
+      "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=94=B0=0D=0A=E4=B8=AD\r\n"
+      "EMAIL;HOME:yamada@x\r\nEND:VCARD\r\n";
+  system.QueueAnswer(BoxAnswer::kYes);
+  EXPECT_EQ(Convert(".vcf", card), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)),
+            Escaped(kYamada + ": yamada@x" + kBreak + "\x93\x63\\n\x92\x86\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kDone + "\r\n" + kFromUtf8}));
+
+  // Not converted: the decoded UTF-8 bytes as they stand.
+  std::remove(book.c_str());
+  system.boxes.clear();
+  system.QueueAnswer(BoxAnswer::kNo);
+  EXPECT_EQ(Convert(".vcf", card), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)),
+            Escaped(kYamadaUtf8 + ": yamada@x" + kBreak + "\xE7\x94\xB0\\n\xE4\xB8\xAD\r\n"));
+}
+
+TEST_F(SourceCharsetTest, TheCharsetQuestionComesBeforeTheNicknameQuestion) {
+  system.QueueAnswer(BoxAnswer::kYes);
+  system.QueueAnswer(BoxAnswer::kYes);
+  EXPECT_EQ(Convert(".adr", "yamada@x\t" + kYamadaUtf8 + "\t\t" + kTanakaUtf8 + "\n"),
+            kExitConverted);
+  EXPECT_EQ(Messages(),
+            (std::vector<Text>{kQuestion, kNicknameQuestion, kDone + "\r\n" + kFromUtf8}));
+  EXPECT_EQ(Escaped(ReadFile(book)),
+            Escaped(kYamada + " (" + kTanaka + "): yamada@x" + kBreak + "\\n\\n\r\n"));
+}
+
+}  // namespace
+}  // namespace selvane

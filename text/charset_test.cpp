@@ -1,0 +1,212 @@
+#include "text/charset.h"
+
+#include <gtest/gtest.h>
+
+#include "text/test_support.h"
+
+namespace selvane {
+namespace {
+
+using namespace std::literals;
+using testing::Escaped;
+
+CharsetDetector::Result Detect(const Text& bytes, bool vcard, bool byteByByte) {
+  CharsetDetector detector(vcard);
+  if (byteByByte) {
+    for (const char c : bytes)
+      detector.Feed(std::string_view(&c, 1));
+  } else {
+    detector.Feed(bytes);
+  }
+  return detector.Finish();
+}
+
+TEST(CharsetDetectorTest, MarksAndUtf8) {
+  struct Case {
+    const char* what;
+    Text bytes;
+    bool vcard;
+    SourceCharset marked;
+    bool looksUtf8;
+  } const cases[] = {
+      {"UTF-8 mark", "\xEF\xBB\xBFName,a@x\r\n", false, SourceCharset::kUtf8, false},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF", false, SourceCharset::kUtf8, false},
+      {"UTF-16 LE mark", "\xFF\xFEN\0a\0"s, false, SourceCharset::kUtf16Le, false},
+      {"UTF-16 BE mark", "\xFE\xFF\0N\0a"s, false, SourceCharset::kUtf16Be, false},
+      {"half a UTF-8 mark", "\xEF\xBB", false, SourceCharset::kAnsi, false},
+      {"kana in UTF-8", "\xE5\xB1\xB1\xE7\x94\xB0,a@x\r\n", false, SourceCharset::kAnsi, true},
+      {"two-byte and four-byte UTF-8", "\xC3\xA9 \xF0\x9F\x98\x80", false, SourceCharset::kAnsi,
+       true},
+      // Code page 932 text: 山田 is 8E 52 93 63, which is no UTF-8.
+      {"code page 932", "\x8E\x52\x93\x63,a@x\r\n", false, SourceCharset::kAnsi, false},
+      {"ASCII only", "Name,a@x\r\n", false, SourceCharset::kAnsi, false},
+      {"empty", "", false, SourceCharset::kAnsi, false},
+      {"overlong slash", "a\xC0\xAF", false, SourceCharset::kAnsi, false},
+      {"overlong three bytes", "\xE0\x80\xAF", false, SourceCharset::kAnsi, false},
+      {"a surrogate", "\xED\xA0\x80", false, SourceCharset::kAnsi, false},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", false, SourceCharset::kAnsi, false},
+      {"cut short at the end", "\xE5\xB1\xB1\xE7\x94", false, SourceCharset::kAnsi, false},
+      {"a lone continuation byte", "abc\x80", false, SourceCharset::kAnsi, false},
+      // A vCard file that declares UTF-8 looks like UTF-8 even in ASCII (quoted-printable)
+      // or in bytes that are no UTF-8.
+      {"vCard declaring UTF-8",
+       "BEGIN:VCARD\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1\r\n", true,
+       SourceCharset::kAnsi, true},
+      {"vCard declaring utf-8 last", "BEGIN:VCARD\nN;charset=utf-8:x\n", true, SourceCharset::kAnsi,
+       true},
+      {"vCard declaring UTF-8 in code page 932", "FN;CHARSET=UTF-8:\x8E\x52\r\n", true,
+       SourceCharset::kAnsi, true},
+      {"the same in a CSV file", "FN;CHARSET=UTF-8:\x8E\x52\r\n", false, SourceCharset::kAnsi,
+       false},
+      {"CHARSET=UTF-8 in a value", "NOTE:CHARSET=UTF-8\r\n", true, SourceCharset::kAnsi, false},
+      {"another character set", "FN;CHARSET=SHIFT_JIS:\x8E\x52\r\n", true, SourceCharset::kAnsi,
+       false},
+      {"a longer name", "FN;CHARSET=UTF-8X:a\r\n", true, SourceCharset::kAnsi, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool byteByByte : {false, true}) {
+      const CharsetDetector::Result result = Detect(c.bytes, c.vcard, byteByByte);
+      EXPECT_EQ(result.marked, c.marked) << c.what;
+      EXPECT_EQ(result.looksUtf8, c.looksUtf8) << c.what << (byteByByte ? ", byte by byte" : "");
+    }
+  }
+}
+
+TEST(CharsetDetectorTest, SettledOnceNothingCanChangeTheAnswer) {
+  CharsetDetector csv(false);
+  csv.Feed("Name,a@x\r\n\xE5\xB1\xB1");
+  EXPECT_FALSE(csv.Settled());  // valid UTF-8 so far
+  csv.Feed("\x8E\x52");
+  EXPECT_TRUE(csv.Settled());
+
+  CharsetDetector vcard(true);
+  vcard.Feed("FN:\x8E\x52\r\n");
+  EXPECT_FALSE(vcard.Settled());  // a later line may still declare UTF-8
+  vcard.Feed("NOTE;CHARSET=UTF-8:x\r\n");
+  EXPECT_TRUE(vcard.Settled());
+
+  CharsetDetector marked(false);
+  marked.Feed("\xFF");
+  EXPECT_FALSE(marked.Settled());
+  marked.Feed("\xFE");
+  EXPECT_TRUE(marked.Settled());
+}
+
+// A small code page for the encoder's own rules: ASCII, code page 932's FULLWIDTH TILDE (81 60)
+// and 山 (8E 52), and the best fit's other targets.
+std::vector<std::uint16_t> SmallCodePage() {
+  std::vector<std::uint16_t> forms(0x10000, platform::kNoAnsiForm);
+  for (std::uint16_t c = 0; c < 0x80; ++c)
+    forms[c] = c;
+  forms[0xFF5E] = 0x8160;
+  forms[0x5C71] = 0x8E52;
+  forms[0x2225] = 0x8161;
+  forms[0xFF0D] = 0x817C;
+  forms[0xFFE0] = 0x8191;
+  forms[0xFFE1] = 0x8192;
+  forms[0xFFE2] = 0x81CA;
+  forms[0x2015] = 0x815C;
+  forms[0xFFE4] = 0xFA55;
+  forms[0x00A3] = 0xA3;  // a code page that has POUND SIGN keeps it
+  return forms;
+}
+
+TEST(AnsiEncoderTest, FromUtf8) {
+  struct Case {
+    const char* what;
+    Text utf8;
+    Text ansi;
+    std::size_t lost;
+  } const cases[] = {
+      {"ASCII, NUL and Ctrl-Z", "a\0b\x1A\r\n"s, "a\0b\x1A\r\n"s, 0},
+      {"a kanji", "\xE5\xB1\xB1", "\x8E\x52", 0},
+      {"WAVE DASH", "\xE3\x80\x9C", "\x81\x60", 0},
+      {"DOUBLE VERTICAL LINE", "\xE2\x80\x96", "\x81\x61", 0},
+      {"MINUS SIGN", "\xE2\x88\x92", "\x81\x7C", 0},
+      {"CENT SIGN", "\xC2\xA2", "\x81\x91", 0},
+      {"POUND SIGN, which the code page has", "\xC2\xA3", "\xA3", 0},
+      {"NOT SIGN", "\xC2\xAC", "\x81\xCA", 0},
+      {"EM DASH", "\xE2\x80\x94", "\x81\x5C", 0},
+      {"BROKEN BAR", "\xC2\xA6", "\xFA\x55", 0},
+      {"no such character", "a\xC3\xA9z", "a?z", 1},
+      {"beyond the BMP", "\xF0\x9F\x98\x80!", "?!", 1},
+      {"invalid bytes, one each", "\xE5\xB1x\xFF", "??x?", 3},
+      {"an overlong form", "\xC0\xAF", "??", 2},
+      {"a surrogate", "\xED\xA0\x80", "???", 3},
+  };
+  for (const Case& c : cases) {
+    AnsiEncoder encoder(SmallCodePage());
+    EXPECT_EQ(Escaped(encoder.FromUtf8(c.utf8)), Escaped(c.ansi)) << c.what;
+    EXPECT_EQ(encoder.lost(), c.lost) << c.what;
+  }
+}
+
+TEST(AnsiEncoderTest, FromUtf16) {
+  struct Case {
+    const char* what;
+    Text littleEndian;
+    Text ansi;
+    std::size_t lost;
+  } const cases[] = {
+      {"ASCII with NUL", "A\0\0\0\r\0\n\0"s, "A\0\r\n"s, 0},
+      {"a kanji and WAVE DASH", "\x71\x5C\x1C\x30", "\x8E\x52\x81\x60", 0},
+      {"a surrogate pair",
+       "\x3D\xD8\x00\xDE"
+       "a\0"s,
+       "?a", 1},
+      {"a lone surrogate",
+       "\x3D\xD8"
+       "a\0"s,
+       "?a", 1},
+      {"half a code unit", "a\0b"s, "a?", 1},
+  };
+  for (const Case& c : cases) {
+    AnsiEncoder little(SmallCodePage());
+    EXPECT_EQ(Escaped(little.FromUtf16(c.littleEndian, false)), Escaped(c.ansi)) << c.what;
+    EXPECT_EQ(little.lost(), c.lost) << c.what;
+    Text bigEndian = c.littleEndian;
+    for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2)
+      std::swap(bigEndian[i], bigEndian[i + 1]);
+    AnsiEncoder big(SmallCodePage());
+    EXPECT_EQ(Escaped(big.FromUtf16(bigEndian, true)), Escaped(c.ansi)) << c.what;
+  }
+}
+
+TEST(AnsiEncoderTest, LostCharactersAddUpOverTexts) {
+  AnsiEncoder encoder(SmallCodePage());
+  encoder.FromUtf8("\xC3\xA9");
+  encoder.FromUtf16(u"\u00E9\u00E9");
+  EXPECT_EQ(encoder.lost(), 3u);
+}
+
+TEST(UnixLineEndsTest, LfBecomesCrLfOnlyWhereNoCrIsThere) {
+  struct Case {
+    Text before;
+    Text after;
+  } const cases[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\n\nb", "a\r\n\r\nb"},
+      {"\n", "\r\n"},
+      {"a\r\nb\nc", "a\r\nb\nc"},  // a Windows file: its lone LF stays in its line
+      {"a\rb\n", "a\rb\n"},
+      {"", ""},
+      {"no line end", "no line end"},
+  };
+  for (const Case& c : cases) {
+    Text text = c.before;
+    MakeUnixLineEndsCrLf(text);
+    EXPECT_EQ(Escaped(text), Escaped(c.after)) << Escaped(c.before);
+  }
+}
+
+TEST(DeclaresUtf8Test, OnlyAParameterOfTheLine) {
+  EXPECT_TRUE(DeclaresUtf8("FN;CHARSET=UTF-8:x"));
+  EXPECT_TRUE(DeclaresUtf8("FN;ENCODING=QUOTED-PRINTABLE;Charset=Utf-8:x"));
+  EXPECT_FALSE(DeclaresUtf8("FN:CHARSET=UTF-8"));
+  EXPECT_FALSE(DeclaresUtf8("FN;CHARSET=UTF-8X:x"));
+  EXPECT_FALSE(DeclaresUtf8("CHARSET=UTF-8:x"));  // the property name, not a parameter
+  EXPECT_FALSE(DeclaresUtf8(""));
+}
+
+}  // namespace
+}  // namespace selvane
