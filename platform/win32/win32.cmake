@@ -3,6 +3,7 @@ enable_language(RC)
 
 add_library(selvane_platform STATIC
   platform/win32/win32_files.cpp
+  platform/win32/win32_charsets.cpp
   platform/win32/win32_registry.cpp
   platform/win32/win32_layout.cpp
   platform/win32/win32_message_box.cpp
