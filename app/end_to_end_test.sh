@@ -174,6 +174,69 @@ for case in ja_JP.UTF-8:$renrakusaki_utf8 C.UTF-8:$renrakusaki_utf8 ja_JP.SJIS:$
 done
 unset locale
 
+# ---- sources in other character sets
+# 山田 is E5 B1 B1 E7 94 B0 in UTF-8 and 8E 52 93 63 in code page 932.
+
+fresh
+yamada=$'\xE5\xB1\xB1\xE7\x94\xB0'
+printf '\xEF\xBB\xBFName,E-mail\n%s,yamada@x\n' "$yamada" >"$work/run/bom.csv"
+run bom.csv book-bom
+expect_status 0 "UTF-8 with a mark"
+expect_bytes "$work/run/book-bom" '\x8E\x52\x93\x63: yamada@x\r\n' "UTF-8 with a mark"
+expect_contains "$out" "UTF-8 から変換しました．" "UTF-8 with a mark: the completion message"
+
+{ printf '\xFF\xFE'; printf '%s,yamada@x\r\nB,b@y,\xE3\x80\x9C\r\n' "$yamada" |
+  iconv -f UTF-8 -t UTF-16LE; } >"$work/run/utf16.csv"
+run utf16.csv book-utf16
+expect_status 0 "UTF-16 LE"
+expect_grouped_book "$work/run/book-utf16" \
+  '\x8E\x52\x93\x63: yamada@x\r\nB: b@y\t0\t\t\t\t\t\x81\x60\r\nEND GROUP\r\n' "UTF-16 LE"
+
+# A phone's vCard 4.0: UTF-8 without a mark, LF line ends.
+printf 'BEGIN:VCARD\nVERSION:4.0\nFN:%s\nEMAIL:yamada@x\nEND:VCARD\n' "$yamada" >"$work/run/phone.vcf"
+run phone.vcf book-hint
+expect_status 0 "unmarked UTF-8, input not a terminal"
+expect_bytes "$work/run/book-hint" '' "unmarked UTF-8, input not a terminal: bytes as they stand"
+expect_contains "$err" "--charset=utf-8" "unmarked UTF-8: the hint"
+[ "$(printf '%s\n' "$err" | grep -c .)" -eq 1 ] || fail "the hint is one line: $err"
+run --charset=utf-8 phone.vcf book-option
+expect_status 0 "--charset=utf-8"
+expect_bytes "$work/run/book-option" '\x8E\x52\x93\x63: yamada@x\r\n' "--charset=utf-8"
+[ -z "$err" ] || fail "--charset=utf-8: unexpected error output: $err"
+run --charset=latin-9 phone.vcf book-unknown
+expect_status 1 "an unknown character set"
+expect_contains "$err" "文字ｺｰﾄﾞ latin-9 には対応していません." "an unknown character set"
+[ ! -e "$work/run/book-unknown" ] || fail "an unknown character set: a book was written"
+
+# With a terminal the user is asked (script(1) gives the program one).
+if command -v script >/dev/null; then
+  for answer in y n; do
+    (cd "$work/run" && printf '%s\n\n' "$answer" |
+      HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=ja_JP.UTF-8 \
+        script -qec "'$program' phone.vcf book-asked-$answer" /dev/null >"$work/out" 2>&1)
+    status=$?
+    expect_status 0 "the question answered $answer"
+    expect_contains "$(cat "$work/out")" "UTF-8 で書かれているようです" "the question asked"
+  done
+  expect_bytes "$work/run/book-asked-y" '\x8E\x52\x93\x63: yamada@x\r\n' "the question answered yes"
+  expect_bytes "$work/run/book-asked-n" '' "the question answered no"
+fi
+
+# Android's vCard 2.1: quoted-printable UTF-8 behind CHARSET=UTF-8.
+printf 'BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0\r\nEMAIL;HOME:yamada@x\r\nEND:VCARD\r\n' \
+  >"$work/run/android.vcf"
+run --charset=utf-8 android.vcf book-android
+expect_status 0 "Android vCard"
+expect_bytes "$work/run/book-android" '\x8E\x52\x93\x63: yamada@x\r\n' "Android vCard"
+
+# A code page 932 source: no question, no hint, every byte as it stands.
+printf '\x95\x5C,a@x\r\n\x8E\x52\x93\x63,b@y,\x8E\x52\r\n' >"$work/run/sjis.csv"
+run sjis.csv book-sjis
+expect_status 0 "code page 932"
+expect_grouped_book "$work/run/book-sjis" \
+  '\x95\x5C: a@x\r\n\x8E\x52\x93\x63: b@y\t0\t\t\t\t\t\x8E\x52\r\nEND GROUP\r\n' "code page 932"
+[ -z "$err" ] || fail "code page 932: unexpected error output: $err"
+
 # ---- command-line habits
 
 fresh
