@@ -8,12 +8,19 @@
 namespace selvane {
 namespace {
 
-// The word may stand anywhere in the line, in any letter case.
+// The word may stand anywhere in the line, in any letter case. One pass: since its first letter
+// appears nowhere else in it, a match that breaks can only start again at the byte that broke it.
 bool MentionsQuotedPrintable(std::string_view line) {
   constexpr std::string_view kWord = "QUOTED-PRINTABLE";
-  for (std::size_t i = 0; i + kWord.size() <= line.size(); ++i) {
-    if (SameTextAscii(line.substr(i, kWord.size()), kWord))
-      return true;
+  std::size_t matched = 0;
+  for (const char c : line) {
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == kWord[matched]) {
+      if (++matched == kWord.size())
+        return true;
+    } else {
+      matched = upper == kWord[0] ? 1 : 0;
+    }
   }
   return false;
 }

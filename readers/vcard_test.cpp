@@ -54,6 +54,9 @@ TEST(VCardValueTest, TakesTheTrimmedTextAfterTheFirstColon) {
       {"EMAIL:quoted-printable=40x", "quoted-printable@x"},  // the word anywhere, any case
       {"NOTE;QUOTED-PRINTABLE=3Aa:b", "a:b"},                // decoded before the colon is sought
       {"NOTE:a=3Db", "a=3Db"},                               // no decoding without the word
+      {"NOTE;QQUOTED-PRINTABLE:a=3Db", "a=b"},               // a broken match starts again at once
+      {"NOTE;QUOTED-QUOTED-PRINTABLE:a=3Db", "a=b"},
+      {"NOTE;QUOTED-PRINTABL:a=3Db", "a=3Db"},
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(VCardValue(c.in), c.out) << Escaped(c.in);

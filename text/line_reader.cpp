@@ -1,6 +1,6 @@
 #include "text/line_reader.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "text/errors.h"
 
@@ -11,6 +11,12 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kEndOfText = '\x1A';
+
+// The first `byte` in [first, last), or last.
+const char* FindByte(const char* first, const char* last, char byte) {
+  const void* found = std::memchr(first, byte, static_cast<std::size_t>(last - first));
+  return found != nullptr ? static_cast<const char*>(found) : last;
+}
 
 }  // namespace
 
@@ -55,12 +61,13 @@ bool LineReader::AtEnd() {
 Text LineReader::ReadLine() {
   Text line;
   while (Fill()) {
-    const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(next_);
-    const auto last = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
-    const auto stop =
-        std::find_if(first, last, [](char c) { return c == kCarriageReturn || c == kEndOfText; });
+    const char* first = buffer_.data() + next_;
+    const char* last = buffer_.data() + end_;
+    // The nearer of the next CR and the next Ctrl-Z, each found by one search.
+    const char* stop = FindByte(first, last, kCarriageReturn);
+    stop = FindByte(first, stop, kEndOfText);
     line.append(first, stop);
-    next_ = static_cast<std::size_t>(stop - buffer_.begin());
+    next_ = static_cast<std::size_t>(stop - buffer_.data());
     if (stop == last)
       continue;
     if (*stop == kEndOfText)

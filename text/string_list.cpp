@@ -1,6 +1,8 @@
 #include "text/string_list.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "text/errors.h"
@@ -91,11 +93,25 @@ void TStringList::SetText(std::string_view bytes, NulBytes nulBytes) {
   lines_.clear();
   if (nulBytes == NulBytes::kEndText)
     bytes = bytes.substr(0, bytes.find('\0'));
+  if (bytes.empty())
+    return;
+  // The next CR and the next LF are each found by one search and kept until passed, so every
+  // byte is looked at once.
+  const auto next = [bytes](char byte, std::size_t from) {
+    const void* found = std::memchr(bytes.data() + from, byte, bytes.size() - from);
+    return found != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+               : bytes.size();
+  };
+  std::size_t nextCr = next('\r', 0);
+  std::size_t nextLf = next('\n', 0);
   std::size_t start = 0;
   while (start < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string_view::npos)
-      end = bytes.size();
+    if (nextCr < start)
+      nextCr = next('\r', start);
+    if (nextLf < start)
+      nextLf = next('\n', start);
+    const std::size_t end = std::min(nextCr, nextLf);
     lines_.emplace_back(bytes.substr(start, end - start));
     start = end + 1;  // past the CR or LF
     if (end < bytes.size() && bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
