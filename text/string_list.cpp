@@ -1,8 +1,5 @@
 #include "text/string_list.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <iterator>
 
 #include "text/errors.h"
@@ -10,8 +7,6 @@
 
 namespace selvane {
 namespace {
-
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 // A new file written beside its target. It takes the target's name in PutInPlace; until then
 // it is removed when this object goes.
@@ -93,31 +88,10 @@ void TStringList::SetText(std::string_view bytes, NulBytes nulBytes) {
   lines_.clear();
   if (nulBytes == NulBytes::kEndText)
     bytes = bytes.substr(0, bytes.find('\0'));
-  if (bytes.empty())
-    return;
-  // The next CR and the next LF are each found by one search and kept until passed, so every
-  // byte is looked at once.
-  const auto next = [bytes](char byte, std::size_t from) {
-    const void* found = std::memchr(bytes.data() + from, byte, bytes.size() - from);
-    return found != nullptr
-               ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
-               : bytes.size();
-  };
-  std::size_t nextCr = next('\r', 0);
-  std::size_t nextLf = next('\n', 0);
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    if (nextCr < start)
-      nextCr = next('\r', start);
-    if (nextLf < start)
-      nextLf = next('\n', start);
-    const std::size_t end = std::min(nextCr, nextLf);
-    lines_.emplace_back(bytes.substr(start, end - start));
-    start = end + 1;  // past the CR or LF
-    if (end < bytes.size() && bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
-      ++start;  // a CR LF pair is one line end
-    }
-  }
+  LineSplitter splitter;
+  const auto add = [this](std::string_view line) { lines_.emplace_back(line); };
+  splitter.Feed(bytes, add);
+  splitter.Finish(add);
 }
 
 Text TStringList::GetText() const {
@@ -134,23 +108,10 @@ Text TStringList::GetText() const {
 }
 
 void TStringList::LoadFromFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes) {
-  std::unique_ptr<platform::InputFile> file;
-  if (!files.OpenForReading(path, platform::Sharing::kNone, &file).ok()) {
-    throw Error(FormatWithPath(messages::kCannotOpenFile, path));
-  }
-  Text bytes;
-  std::array<char, kReadChunk> chunk;
-  for (;;) {
-    std::size_t count = 0;
-    if (!file->Read(chunk.data(), chunk.size(), &count).ok()) {
-      throw Error(messages::kStreamReadError);
-    }
-    if (count == 0)
-      break;
-    bytes.append(chunk.data(), count);
-  }
-  file.reset();
-  SetText(bytes, nulBytes);
+  std::vector<Text> lines;
+  ReadLinesOfFile(files, path, nulBytes,
+                  [&lines](std::string_view line) { lines.emplace_back(line); });
+  lines_ = std::move(lines);
 }
 
 void TStringList::SaveToFile(platform::FileSystem& files, const Text& path,

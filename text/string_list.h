@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/line_splitter.h"
 #include "text/text.h"
 
 namespace selvane {
-
-// What a NUL byte does in the bytes of a file that is split into lines.
-enum class NulBytes {
-  kEndText,  // the text ends at the first NUL
-  kKeep,     // a NUL is a byte like any other
-};
 
 class TStringList {
  public:

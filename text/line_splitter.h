@@ -1,0 +1,101 @@
+// Splitting text into lines as the string list does: a line ends at a CR, at a LF, or at a CR LF
+// pair (one line end); LF CR is two line ends with an empty line between. A last line without
+// line end counts; a line end at the very end adds no empty line. The bytes may come piece by
+// piece: a line is handed on as a view into its piece, and gathered only where it spans two.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "text/text.h"
+
+namespace selvane {
+
+class LineSplitter {
+ public:
+  // Hands each line that ends in the piece to `onLine` (a callable taking std::string_view).
+  template <typename OnLine>
+  void Feed(std::string_view piece, OnLine&& onLine);
+  // Hands on the last line, where it has no line end.
+  template <typename OnLine>
+  void Finish(OnLine&& onLine);
+
+ private:
+  Text partial_;             // the start of a line that the next piece goes on with
+  bool hasPartial_ = false;  // (it may be empty only when it is not there)
+  bool afterCr_ = false;  // the last piece ended in a CR, which a LF at the next one's start pairs
+};
+
+// What a NUL byte does in the bytes of a file that is split into lines.
+enum class NulBytes {
+  kEndText,  // the text ends at the first NUL
+  kKeep,     // a NUL is a byte like any other
+};
+
+// Reads the file, opened without sharing, piece by piece and hands each of its lines to `onLine`.
+// A file that cannot be opened raises "ﾌｧｲﾙ %s は開けません", a failed read
+// "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+void ReadLinesOfFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes,
+                     const std::function<void(std::string_view)>& onLine);
+
+// ---- The template members
+
+template <typename OnLine>
+void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
+  std::size_t start = 0;
+  if (afterCr_ && !piece.empty()) {
+    afterCr_ = false;
+    if (piece[0] == '\n')
+      start = 1;
+  }
+  const auto next = [piece](char byte, std::size_t from) {
+    const void* found = std::memchr(piece.data() + from, byte, piece.size() - from);
+    return found != nullptr
+               ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data())
+               : piece.size();
+  };
+  // The next CR and the next LF are each found once and kept until passed.
+  std::size_t nextCr = start < piece.size() ? next('\r', start) : piece.size();
+  std::size_t nextLf = start < piece.size() ? next('\n', start) : piece.size();
+  while (start < piece.size()) {
+    if (nextCr < start)
+      nextCr = next('\r', start);
+    if (nextLf < start)
+      nextLf = next('\n', start);
+    const std::size_t end = nextCr < nextLf ? nextCr : nextLf;
+    if (end == piece.size())
+      break;
+    if (hasPartial_) {
+      partial_.append(piece.substr(start, end - start));
+      onLine(std::string_view(partial_));
+      partial_.clear();
+      hasPartial_ = false;
+    } else {
+      onLine(piece.substr(start, end - start));
+    }
+    start = end + 1;
+    if (piece[end] == '\r') {
+      if (start == piece.size())
+        afterCr_ = true;
+      else if (piece[start] == '\n')
+        ++start;  // a CR LF pair is one line end
+    }
+  }
+  if (start < piece.size()) {
+    partial_.append(piece.substr(start));
+    hasPartial_ = true;
+  }
+}
+
+template <typename OnLine>
+void LineSplitter::Finish(OnLine&& onLine) {
+  if (hasPartial_)
+    onLine(std::string_view(partial_));
+  partial_.clear();
+  hasPartial_ = false;
+  afterCr_ = false;
+}
+
+}  // namespace selvane
