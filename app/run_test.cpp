@@ -20,14 +20,10 @@ using platform::FileCall;
 using platform::ReplaceStep;
 using testing::Escaped;
 using testing::Exists;
+using testing::kDone;
 using testing::ReadFile;
 using testing::WriteFile;
 
-// アドレス帳の変換を完了しました．
-const Text kDone =
-    "\x83"
-    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCC\x95\xCF\x8A\xB7\x82\xF0\x8A\xAE\x97\xB9\x82\xB5"
-    "\x82\xDC\x82\xB5\x82\xBD\x81\x44";
 // インポートしたアドレス帳はSelvaneアドレス帳に追加されました．
 const Text kAdded =
     "\x83"

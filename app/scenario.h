@@ -9,6 +9,12 @@
 
 namespace selvane::testing {
 
+// アドレス帳の変換を完了しました．
+inline const Text kDone =
+    "\x83"
+    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCC\x95\xCF\x8A\xB7\x82\xF0\x8A\xAE\x97\xB9\x82\xB5"
+    "\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+
 class ScenarioTest : public ::testing::Test {
  protected:
   ScenarioTest() { system.leadByteRanges = {{0x81, 0x9F}, {0xE0, 0xFC}}; }

@@ -11,14 +11,10 @@ using namespace std::literals;
 
 using platform::BoxAnswer;
 using testing::Escaped;
+using testing::kDone;
 using testing::ReadFile;
 using testing::WriteFile;
 
-// アドレス帳の変換を完了しました．
-const Text kDone =
-    "\x83"
-    "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCC\x95\xCF\x8A\xB7\x82\xF0\x8A\xAE\x97\xB9\x82\xB5"
-    "\x82\xDC\x82\xB5\x82\xBD\x81\x44";
 // UTF-8 から変換しました．
 const Text kFromUtf8 =
     "UTF-8 \x82\xA9\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44";
