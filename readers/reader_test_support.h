@@ -22,7 +22,7 @@ inline Text CrLfLines(const std::vector<Text>& lines) {
 inline std::vector<Text> LinesOf(const TStringList& list) {
   std::vector<Text> lines;
   for (std::size_t i = 0; i < list.Count(); ++i)
-    lines.push_back(list[i]);
+    lines.emplace_back(list[i]);
   return lines;
 }
 

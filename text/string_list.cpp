@@ -1,6 +1,7 @@
 #include "text/string_list.h"
 
 #include <iterator>
+#include <stdexcept>
 
 #include "text/errors.h"
 #include "text/messages.h"
@@ -67,51 +68,77 @@ class ReplacementFile {
 
 }  // namespace
 
-void TStringList::Insert(std::size_t index, Text line) {
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
+namespace {
+constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace
+
+std::string_view TStringList::operator[](std::size_t index) const {
+  if (index >= ends_.size())
+    throw std::out_of_range("TStringList index");
+  const std::size_t start = StartOf(index);
+  return std::string_view(text_).substr(start, ends_[index] - kLineEnd.size() - start);
+}
+
+void TStringList::Add(std::string_view line) {
+  text_.append(line).append(kLineEnd);
+  ends_.push_back(text_.size());
+}
+
+void TStringList::Insert(std::size_t index, std::string_view line) {
+  if (index >= ends_.size()) {
+    Add(line);
+    return;
+  }
+  const std::size_t start = StartOf(index);
+  const std::size_t size = line.size() + kLineEnd.size();
+  text_.insert(start, Text(line).append(kLineEnd));
+  ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(index), start);
+  for (std::size_t i = index; i < ends_.size(); ++i)
+    ends_[i] += size;
 }
 
 void TStringList::Delete(std::size_t index) {
-  lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(index));
+  const std::size_t start = StartOf(index);
+  const std::size_t size = ends_.at(index) - start;
+  text_.erase(start, size);
+  ends_.erase(ends_.begin() + static_cast<std::ptrdiff_t>(index));
+  for (std::size_t i = index; i < ends_.size(); ++i)
+    ends_[i] -= size;
 }
 
 void TStringList::Truncate(std::size_t count) {
-  if (count < lines_.size())
-    lines_.resize(count);
+  if (count >= ends_.size())
+    return;
+  text_.resize(StartOf(count));
+  ends_.resize(count);
 }
 
 void TStringList::AddStrings(const TStringList& other) {
-  lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
+  const std::size_t offset = text_.size();
+  text_ += other.text_;
+  for (const std::size_t end : other.ends_)
+    ends_.push_back(offset + end);
+}
+
+void TStringList::Clear() {
+  text_.clear();
+  ends_.clear();
 }
 
 void TStringList::SetText(std::string_view bytes, NulBytes nulBytes) {
-  lines_.clear();
+  Clear();
   if (nulBytes == NulBytes::kEndText)
     bytes = bytes.substr(0, bytes.find('\0'));
   LineSplitter splitter;
-  const auto add = [this](std::string_view line) { lines_.emplace_back(line); };
+  const auto add = [this](std::string_view line) { Add(line); };
   splitter.Feed(bytes, add);
   splitter.Finish(add);
 }
 
-Text TStringList::GetText() const {
-  std::size_t size = 0;
-  for (const Text& line : lines_)
-    size += line.size() + 2;
-  Text text;
-  text.reserve(size);
-  for (const Text& line : lines_) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
 void TStringList::LoadFromFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes) {
-  std::vector<Text> lines;
-  ReadLinesOfFile(files, path, nulBytes,
-                  [&lines](std::string_view line) { lines.emplace_back(line); });
-  lines_ = std::move(lines);
+  TStringList loaded;
+  ReadLinesOfFile(files, path, nulBytes, [&loaded](std::string_view line) { loaded.Add(line); });
+  *this = std::move(loaded);
 }
 
 void TStringList::SaveToFile(platform::FileSystem& files, const Text& path,

@@ -11,25 +11,28 @@
 
 namespace selvane {
 
+// The lines are kept as the text they are saved as, one after the other, each followed by CR LF:
+// a line costs no allocation of its own, and the saved text is there without being built.
 class TStringList {
  public:
-  std::size_t Count() const { return lines_.size(); }
-  const Text& operator[](std::size_t index) const { return lines_.at(index); }
-  Text& operator[](std::size_t index) { return lines_.at(index); }
+  std::size_t Count() const { return ends_.size(); }
+  // The line at the 0-based index; out of range raises std::out_of_range.
+  std::string_view operator[](std::size_t index) const;
 
-  void Add(Text line) { lines_.push_back(std::move(line)); }
-  void Insert(std::size_t index, Text line);
+  void Add(std::string_view line);
+  void Insert(std::size_t index, std::string_view line);
   void Delete(std::size_t index);
   // Keeps the first `count` lines and removes the rest.
   void Truncate(std::size_t count);
   void AddStrings(const TStringList& other);
-  void Clear() { lines_.clear(); }
+  void Clear();
 
   // Replaces the lines by those of the bytes. A line ends at a CR, at a LF or at a CR LF pair; a
   // last line without line end counts, and a line end at the very end adds no empty line.
   void SetText(std::string_view bytes, NulBytes nulBytes);
   // Every line, the last one included, followed by CR LF.
-  Text GetText() const;
+  Text GetText() const { return text_; }
+  std::string_view SavedText() const { return text_; }
 
   // Replaces the lines by those of the file, opened without sharing.
   void LoadFromFile(platform::FileSystem& files, const Text& path,
@@ -41,7 +44,10 @@ class TStringList {
   void SaveToFile(platform::FileSystem& files, const Text& path, const Text& backupPath = {}) const;
 
  private:
-  std::vector<Text> lines_;
+  std::size_t StartOf(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+
+  Text text_;                      // every line followed by CR LF
+  std::vector<std::size_t> ends_;  // where each line's CR LF ends in text_
 };
 
 }  // namespace selvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/scripted/scripted_platform.h"
 #include "text/errors.h"
 #include "text/test_support.h"
@@ -19,7 +21,7 @@ using testing::WriteFile;
 std::vector<Text> Lines(const TStringList& list) {
   std::vector<Text> lines;
   for (std::size_t i = 0; i < list.Count(); ++i)
-    lines.push_back(list[i]);
+    lines.emplace_back(list[i]);
   return lines;
 }
 
@@ -79,6 +81,17 @@ TEST(StringListTest, EditsKeepOrderAndDuplicates) {
   EXPECT_EQ(Lines(list), (std::vector<Text>{"a", "b", "c", "a"}));
   list.Truncate(2);
   EXPECT_EQ(Lines(list), (std::vector<Text>{"a", "b"}));
+  // Lines of other lengths in the middle: every line and the text stay in step.
+  list.Insert(1, "long line");
+  list.Insert(3, "");
+  list.Insert(9, "end");  // past the end: added
+  EXPECT_EQ(Lines(list), (std::vector<Text>{"a", "long line", "b", "", "end"}));
+  list.Delete(1);
+  EXPECT_EQ(list.GetText(), "a\r\nb\r\n\r\nend\r\n");
+  EXPECT_THROW(list[4], std::out_of_range);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_EQ(list.GetText(), "");
 }
 
 TEST(StringListTest, LoadsAFileAndNamesItWhenItCannot) {
