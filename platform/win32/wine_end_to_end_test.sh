@@ -281,6 +281,27 @@ test_no_argument_cancelled() {
   registry_has "$kSelvaneKey" || fail "the key Selvane was not created"
 }
 
+# Answers the box the way given, and waits until it has gone: another box of the same caption may
+# follow.
+answer_box() {  # window, how: enter, access-key-n, escape or close-button
+  case $2 in
+    enter) xdotool key Return ;;
+    access-key-n) xdotool key n ;;
+    escape) xdotool key Escape ;;
+    close-button)
+      # The close button sits at the right end of the caption.
+      local X Y WIDTH HEIGHT
+      eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+      xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
+      ;;
+  esac
+  local tries=0
+  while xdotool getwindowname "$1" >/dev/null 2>&1 && [ "$tries" -lt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+}
+
 # The nickname question of the ADR reader, answered each way.
 adr_case() {  # name, how to answer, expected book
   new_case "$1"
@@ -290,23 +311,8 @@ adr_case() {  # name, how to answer, expected book
   question=$(find_window "$kInformation") || return 1
   activate "$question"
   [ "$1" != adr_yes ] || screenshot nickname-question "$question"
-  case $2 in
-    enter) xdotool key Return ;;
-    access-key-n) xdotool key n ;;
-    escape) xdotool key Escape ;;
-    close-button)
-      # The close button sits at the right end of the caption.
-      local X Y WIDTH HEIGHT
-      eval "$(xdotool getwindowgeometry --shell "$question" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-      xdotool mousemove $((X + WIDTH - 12)) $((Y + 12)) click 1
-      ;;
-  esac
+  answer_box "$question" "$2"
   # The completion message follows in a new box of the same caption.
-  local tries=0
-  while xdotool getwindowname "$question" >/dev/null 2>&1 && [ "$tries" -lt 100 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-  done
   box=$(find_window "$kInformation") || return 1
   activate "$box"
   xdotool key Return
@@ -317,6 +323,63 @@ test_adr_yes() { adr_case adr_yes enter nickname_yes.expected; }
 test_adr_no() { adr_case adr_no access-key-n nickname_no.expected; }
 test_adr_escape() { adr_case adr_escape escape nickname_no.expected; }
 test_adr_close_button() { adr_case adr_close_button close-button nickname_no.expected; }
+
+# Sources in other character sets (山田 is E5 B1 B1 E7 94 B0 in UTF-8, 8E 52 93 63 in code page
+# 932). The question "このファイルは UTF-8 で書かれているようです．変換して取り込みますか?" comes
+# before the completion message, in a box of the same caption; `none` expects no question, and
+# then the completion message must be the only box. An expected book that ends in END GROUP is
+# what follows the group header.
+charset_case() {  # name, source, how to answer the question or none, expected book, options...
+  local name=$1 source=$2 answer=$3 expected=$4 question box before after
+  shift 4
+  new_case "$name"
+  cp "$here/testdata/$source" "$caseDir/"
+  before=$(date +%Y%m%d%H%M)
+  start_program "$caseDir" "$@" "$(winpath "$caseDir/$source")" "$(winpath "$caseDir/book")"
+  if [ "$answer" != none ]; then
+    question=$(find_window "$kInformation") || return 1
+    activate "$question"
+    [ "$name" != charset_vcard_yes ] || screenshot charset-question "$question"
+    answer_box "$question" "$answer"
+  fi
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  answer_box "$box" enter
+  # Enter on an unexpected question would have answered it; the completion message would follow.
+  local tries=0
+  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 100 ]; do
+    ! window_shown "$kInformation" || fail "a further box: a question was asked" || return 1
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  expect_exit 0 || return 1
+  after=$(date +%Y%m%d%H%M)
+  if tail -c 11 "$here/testdata/$expected" | cmp -s - <(printf 'END GROUP\r\n'); then
+    check_group_header "$caseDir/book" "$before" "$after" || return 1
+    tail -c +27 "$caseDir/book" >"$work/$current.after-header"
+    same_bytes "$work/$current.after-header" "$here/testdata/$expected"
+  else
+    same_bytes "$caseDir/book" "$here/testdata/$expected"
+  fi
+}
+# A byte-order mark is converted without a question (the CSV's header line has no at sign).
+test_charset_utf8_bom() { charset_case charset_utf8_bom utf8_bom.csv none yamada.expected; }
+# The WAVE DASH 〜 becomes code page 932's own ～ (81 60).
+test_charset_utf16le() { charset_case charset_utf16le utf16le.csv none utf16le.expected; }
+# A phone's vCard 4.0, UTF-8 without a mark and with LF line ends. Read as it stands, it is one
+# single line and gives no entry: the book is empty.
+test_charset_vcard_yes() { charset_case charset_vcard_yes phone.vcf enter yamada.expected; }
+test_charset_vcard_no() { charset_case charset_vcard_no phone.vcf escape empty.expected; }
+test_charset_vcard_closed() {
+  charset_case charset_vcard_closed phone.vcf close-button empty.expected
+}
+test_charset_option() {
+  charset_case charset_option phone.vcf none yamada.expected --charset=utf-8
+}
+# Android's vCard 2.1: ASCII only, its name in quoted-printable UTF-8 behind CHARSET=UTF-8.
+test_charset_android() { charset_case charset_android android.vcf enter yamada.expected; }
+# Code page 932 is read byte for byte (95 5C holds a backslash as its second byte).
+test_charset_cp932() { charset_case charset_cp932 cp932.csv none cp932.expected; }
 
 # A "rootPath" of another type than text: the error box, and the program ends.
 test_registry_wrong_type() {
@@ -380,6 +443,14 @@ run_case test_adr_yes
 run_case test_adr_no
 run_case test_adr_escape
 run_case test_adr_close_button
+run_case test_charset_utf8_bom
+run_case test_charset_utf16le
+run_case test_charset_vcard_yes
+run_case test_charset_vcard_no
+run_case test_charset_vcard_closed
+run_case test_charset_option
+run_case test_charset_android
+run_case test_charset_cp932
 run_case test_registry_wrong_type
 run_case test_source_held_open
 run_case test_book_held_open
