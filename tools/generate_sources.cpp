@@ -182,7 +182,11 @@ Person MakePerson(Random& random) {
       person.notes += random.Percent(50) ? kWideSpace : " ";
     person.notes += random.Pick(kNoteWords);
   }
-  person.phone = "0" + Digits(random, 1) + "-" + Digits(random, 4) + "-" + Digits(random, 4);
+  // One draw per statement: the order of the operands of + is not fixed, and the bytes must not
+  // depend on the compiler.
+  person.phone = "0" + Digits(random, 1);
+  person.phone += "-" + Digits(random, 4);
+  person.phone += "-" + Digits(random, 4);
   return person;
 }
 
