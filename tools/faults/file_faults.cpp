@@ -42,6 +42,7 @@ enum Function {
   kLink,
   kLinkat,
   kUnlink,
+  kChmod,
   kFchmod,
   kFchown,
   kMkdir,
@@ -52,9 +53,9 @@ enum Function {
 };
 
 constexpr const char* kNames[kFunctionCount] = {
-    "open",   "read",   "write",  "close",  "fsync",     "flock",   "fstat",
-    "stat",   "lstat",  "access", "rename", "renameat2", "link",    "linkat",
-    "unlink", "fchmod", "fchown", "mkdir",  "opendir",   "readdir", "readlink",
+    "open",   "read",   "write",  "close",     "fsync",   "flock",    "fstat",  "stat",
+    "lstat",  "access", "rename", "renameat2", "link",    "linkat",   "unlink", "chmod",
+    "fchmod", "fchown", "mkdir",  "opendir",   "readdir", "readlink",
 };
 
 enum class Action { kNone, kError, kShort, kKillBefore, kKillAfter, kStopBefore, kStopAfter };
@@ -309,6 +310,11 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 int unlink(const char* path) {
   static const auto real = Real<int (*)(const char*)>("unlink");
   return Around(kUnlink, -1, [&](bool) { return real(path); });
+}
+
+int chmod(const char* path, mode_t mode) {
+  static const auto real = Real<int (*)(const char*, mode_t)>("chmod");
+  return Around(kChmod, -1, [&](bool) { return real(path, mode); });
 }
 
 int fchmod(int fd, mode_t mode) {
