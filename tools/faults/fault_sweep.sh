@@ -36,7 +36,8 @@ printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane]\n' \
   >"$work/config/selvane-import/registry.reg"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=C
 shopt -s dotglob nullglob
-# Thousands of runs: the checks below use the shell's own commands where they can.
+# Thousands of runs: the checks below use the shell's own commands where they can. The files
+# made here are for their owner alone; the program runs with the usual umask 022.
 umask 077
 
 content() {  # the bytes of file $1 in $bytes, or "absent"
@@ -65,13 +66,25 @@ prepare() {
 convert() {
   prepare
   {
-    (cd "$work/run" && export LD_PRELOAD="$library" SELVANE_FAULTS="$1" ${extra:-} ${counting:-} &&
+    (cd "$work/run" && umask 022 &&
+      export LD_PRELOAD="$library" SELVANE_FAULTS="$1" ${extra:-} ${counting:-} &&
       exec "$program" "in.$format" AddressBook >"$work/out" 2>"$work/err" <<<y)
     status=$?
   } 2>/dev/null  # not the shell's word on a killed run
   err=absent
   [ -s "$work/err" ] && IFS= read -r -d '' err <"$work/err"
   runs=$((runs + 1))
+}
+
+# The new book has the previous book's mode 0600; a book left with another one is set back for
+# the next run.
+expect_private_book() {
+  local mode
+  mode=$(stat -c %a "$work/run/AddressBook")
+  if [ "$mode" != 600 ]; then
+    fail "$1: the new book has mode $mode"
+    chmod 600 "$work/run/AddressBook"
+  fi
 }
 
 # The names in the run folder other than the book, its backup and the source.
@@ -95,7 +108,7 @@ check_finished() {
     if [ -z "${no_book:-}" ]; then
       content "$work/run/AddressBook.bak"
       [ "$bytes" = "$old" ] || fail "$what: exit 0, the .bak is not the previous book"
-      [ "$(stat -c %a "$work/run/AddressBook")" = 600 ] || fail "$what: the new book's mode"
+      expect_private_book "$what"
     fi
   elif [ "$status" -eq 1 ]; then
     [ "$err" != absent ] || fail "$what: status 1 without a message"
@@ -139,7 +152,7 @@ check_killed() {
     if [ -z "${no_book:-}" ]; then
       content "$work/run/AddressBook.bak"
       [ "$bytes" = "$old" ] || fail "$what: the new book without the previous one as .bak"
-      [ "$(stat -c %a "$work/run/AddressBook")" = 600 ] || fail "$what: the new book's mode"
+      expect_private_book "$what"
     fi
   else
     check_previous "$what"
@@ -230,14 +243,13 @@ content "$work/run/AddressBook"
 content "$work/run/AddressBook.bak"
 [ "$bytes" = "$old" ] || fail "a failed way back: the previous book is not where the message says"
 
-# ---- Two runs into one book at once: the first is stopped once it has read the book, the
-# second starts meanwhile. Both may succeed only with each one's entry in the book.
+# ---- Two runs into one book at once: the first is stopped before it writes its new book, when
+# it has read the previous one (no run here writes anything before: the registry has the key);
+# the second starts meanwhile. Both may succeed only with each one's entry in the book.
 format=csv
-call_counts >"$work/list"
-reads=$(awk '$1 == "read" { print $2 }' "$work/list")
 prepare
 printf 'Name B,b@y\r\n' >"$work/run/second.csv"
-(cd "$work/run" && export LD_PRELOAD="$library" SELVANE_FAULTS="read:$reads:stop-after" &&
+(cd "$work/run" && export LD_PRELOAD="$library" SELVANE_FAULTS="write:1:stop-before" &&
   exec "$program" in.csv AddressBook >"$work/first.out" 2>&1 </dev/null) &
 first=$!
 # Waits up to a minute for a condition, checked every 50 ms.
