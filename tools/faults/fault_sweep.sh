@@ -160,9 +160,12 @@ check_killed() {
   local left name
   left=$(others)
   [ -z "$left" ] && return
+  # It has the mode the book would have: the previous book's, or a new file's.
+  local mode=600
+  [ -z "${no_book:-}" ] || mode=644
   for name in $left; do
     [[ "$name" =~ ^\.AddressBook\.[0-9]+-[0-9]+\.tmp$ ]] || fail "$what: left beside the book: $name"
-    [ "$(stat -c %a "$work/run/$name")" = 600 ] || fail "$what: $name is readable by others"
+    [ "$(stat -c %a "$work/run/$name")" = "$mode" ] || fail "$what: $name has another mode"
   done
   stale=$((stale + 1))
   (cd "$work/run" && exec "$program" "in.$format" AddressBook >/dev/null 2>&1 <<<y) ||
