@@ -298,7 +298,8 @@ TEST_F(RunTest, AFailedWayBackNamesThePreviousBooksPlace) {
   system.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kPutBack);
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
   const Text withoutPeriod = CannotCreate(book).substr(0, CannotCreate(book).size() - 1);
-  EXPECT_EQ(Messages(), std::vector<Text>{withoutPeriod + "\r\n" + OriginalFileIsAt(backup) + "."});
+  EXPECT_EQ(Messages(), std::vector<Text>{withoutPeriod + "\r\n" +
+                                          OriginalFileIsAt(system.AbsolutePath(backup)) + "."});
   EXPECT_EQ(ReadFile(backup), "old\r\n");
   ExpectFiles({"AddressBook.bak"});
 }
