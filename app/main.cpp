@@ -81,6 +81,20 @@ platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
   return shown;
 }
 
+// Holds the book for this run; from here on BookPath names the file itself, where the path given
+// was a symbolic link.
+void HoldBook(platform::FileSystem& files, std::unique_ptr<platform::UpdateLock>* lock) {
+  Text file;
+  const platform::FileStatus status = files.HoldForUpdate(BookPath, lock, &file);
+  if (!status.ok()) {
+    throw Error(FormatWithPath(status.code() == platform::errors::kSharingViolation
+                                   ? messages::kCannotOpenFile
+                                   : messages::kCannotCreateFile,
+                               BookPath));
+  }
+  BookPath = file;
+}
+
 }  // namespace
 
 TFileDialog::TFileDialog(platform::Platform& system, Kind kind,
@@ -194,6 +208,9 @@ void TfrmMain::FormShow() {
       ImportList->Add(kGroupEnd);
     }
 
+    // From the reading of the book to its swap, no other run may change it.
+    std::unique_ptr<platform::UpdateLock> bookLock;
+    HoldBook(system_, &bookLock);
     if (system_.FileExists(BookPath)) {
       AppendExistingBook();
       backupPath = BackupPathOf(BookPath, system_);

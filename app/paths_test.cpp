@@ -48,6 +48,11 @@ class PathRules final : public platform::FileSystem {
                                             platform::ReplaceStep*) override {
     return Unused();
   }
+  platform::FileStatus HoldForUpdate(const platform::Bytes&, std::unique_ptr<platform::UpdateLock>*,
+                                     platform::Bytes*) override {
+    return Unused();
+  }
+  platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }
 
  private:
   static platform::FileStatus Unused() {

@@ -62,6 +62,11 @@ Text CannotRename(const Text& path) {
   return "\xCC\xA7\xB2\xD9 " + path +
          " \x82\xCC\x96\xBC\x91O\x82\xF0\x95\xCF\x8DX\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
 }
+// 元のﾌｧｲﾙは <path> にあります
+Text OriginalFileIsAt(const Text& path) {
+  return "\x8C\xB3\x82\xCC\xCC\xA7\xB2\xD9\x82\xCD " + path +
+         " \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7";
+}
 // ｽﾄﾘｰﾑへの書き込みｴﾗｰ.
 const Text kWriteError =
     "\xBD\xC4\xD8\xB0\xD1\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\xB4\xD7\xB0.";
@@ -282,6 +287,42 @@ TEST_F(RunTest, AFailedWriteNeverLosesTheBook) {
   }
 }
 
+// Where the new book cannot take its name and the previous one cannot go back, the name is
+// empty: the message says where the previous book is now.
+TEST_F(RunTest, AFailedWayBackNamesThePreviousBooksPlace) {
+  WriteFile(book, "old\r\n");
+  WriteFile(backup, "older\r\n");
+  system.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kPutBack);
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  const Text withoutPeriod = CannotCreate(book).substr(0, CannotCreate(book).size() - 1);
+  EXPECT_EQ(Messages(), std::vector<Text>{withoutPeriod + "\r\n" +
+                                          OriginalFileIsAt(system.AbsolutePath(backup)) + "."});
+  EXPECT_EQ(ReadFile(backup), "old\r\n");
+  ExpectFiles({"AddressBook.bak"});
+}
+
+TEST_F(RunTest, ABookThatCannotBeHeldIsNotTouched) {
+  struct Case {
+    int code;
+    Text (*message)(const Text&);
+  } const cases[] = {
+      {32, CannotOpen},  // another run held it too long
+      {5, CannotCreate},
+  };
+  for (const Case& c : cases) {
+    platform::ScriptedPlatform fresh;
+    WriteFile(book, "old\r\n");
+    WriteFile(source, "A,a@x\r\n");
+    fresh.commandLine = std::vector<Text>{source, book};
+    fresh.FailCall(FileCall::kHoldForUpdate, c.code);
+    EXPECT_EQ(RunProgram(fresh), kExitErrorShown);
+    ASSERT_EQ(fresh.boxes.size(), 1u);
+    EXPECT_EQ(fresh.boxes[0].message.Flat(), c.message(book)) << c.code;
+    EXPECT_EQ(ReadFile(book), "old\r\n");
+    ExpectFiles({"AddressBook"});
+  }
+}
+
 TEST_F(RunTest, ANewBookThatCannotTakeItsNameLeavesNothing) {
   system.FailCall(FileCall::kRenameFile, 5);
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
@@ -291,12 +332,54 @@ TEST_F(RunTest, ANewBookThatCannotTakeItsNameLeavesNothing) {
 
 #ifndef _WIN32
 TEST_F(RunTest, TheBookKeepsItsPermissions) {
-  WriteFile(book, "old\r\n");
-  ASSERT_EQ(::chmod(book.c_str(), 0640), 0);
-  Convert("A,a@x\r\n");
-  struct stat info {};
-  ASSERT_EQ(::stat(book.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  for (const mode_t mode : {0640, 0600, 0444, 0604}) {
+    WriteFile(book, "old\r\n");
+    ASSERT_EQ(::chmod(book.c_str(), mode), 0);
+    EXPECT_EQ(Convert("A,a@x\r\n"), kExitConverted);
+    struct stat info {};
+    ASSERT_EQ(::stat(book.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(ReadFile(book), "A: a@x\r\nold\r\n");
+  }
+}
+
+// A book reached through a symbolic link (into a synchronised folder, say) is updated where it
+// lies: the link stays, the backup is made beside the file.
+TEST_F(RunTest, ALinkedBookIsUpdatedWhereItLies) {
+  std::filesystem::create_directory(folder / "sync");
+  struct Case {
+    const char* what;
+    Text linkText;  // what the link holds
+    bool bookExists;
+  } const cases[] = {
+      {"absolute", folder / "sync/AddressBook", true},
+      {"relative", "sync/AddressBook", true},
+      {"to a book not yet there", "sync/AddressBook", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder / "sync");
+    std::filesystem::create_directory(folder / "sync");
+    std::filesystem::remove(book);
+    std::filesystem::create_symlink(c.linkText, book);
+    if (c.bookExists)
+      WriteFile(folder / "sync/AddressBook", "old\r\n");
+    system.boxes.clear();
+    EXPECT_EQ(Convert("A,a@x\r\n"), kExitConverted);
+    EXPECT_TRUE(std::filesystem::is_symlink(book));
+    EXPECT_EQ(std::filesystem::read_symlink(book).string(), c.linkText);
+    if (c.bookExists) {
+      EXPECT_EQ(ReadFile(folder / "sync/AddressBook"), "A: a@x\r\nold\r\n");
+      EXPECT_EQ(ReadFile(folder / "sync/AddressBook.bak"), "old\r\n");
+      EXPECT_EQ(testing::NamesIn(folder / "sync"),
+                (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
+      EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("AddressBook.bak")});
+    } else {
+      EXPECT_EQ(ReadFile(folder / "sync/AddressBook"), "A: a@x\r\n");
+      EXPECT_EQ(testing::NamesIn(folder / "sync"), std::vector<Text>{"AddressBook"});
+    }
+    ExpectFiles({"AddressBook", "sync"});
+  }
 }
 #endif
 

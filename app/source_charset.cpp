@@ -80,6 +80,14 @@ class SourceText::ConvertedFiles final : public platform::FileSystem {
                                             platform::ReplaceStep* failed) override {
     return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
   }
+  platform::FileStatus HoldForUpdate(const platform::Bytes& path,
+                                     std::unique_ptr<platform::UpdateLock>* lock,
+                                     platform::Bytes* file) override {
+    return files_.HoldForUpdate(path, lock, file);
+  }
+  platform::Bytes AbsolutePath(const platform::Bytes& path) override {
+    return files_.AbsolutePath(path);
+  }
   platform::Bytes FolderSeparators() override { return files_.FolderSeparators(); }
   bool SameFileName(const platform::Bytes& a, const platform::Bytes& b) override {
     return files_.SameFileName(a, b);

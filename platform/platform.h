@@ -90,6 +90,13 @@ class OutputFile {
 enum class ReplaceStep {
   kKeepBackup,  // the previous file could not be put under the backup name
   kPutInPlace,  // the replacement could not be put under the target name
+  kPutBack,     // nor could the previous file go back: it is now under the backup name alone
+};
+
+// Keeps other runs of this tool from updating a file while it is held; released when it goes.
+class UpdateLock {
+ public:
+  virtual ~UpdateLock() = default;
 };
 
 class FileSystem {
@@ -115,9 +122,19 @@ class FileSystem {
   // Puts the file `replacement` under the name `target`, where a file exists, and keeps that
   // previous file under the name `backup`, where no file exists. The name `target` never stops
   // naming a complete file: on failure both files keep their names and `*failed` tells which
-  // step failed. The replacement takes the previous file's permissions.
+  // step failed, but where even the way back fails (kPutBack) the previous file is left under
+  // the backup name alone. The replacement takes the previous file's permissions.
   virtual FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                           const Bytes& backup, ReplaceStep* failed) = 0;
+
+  // Waits until no other run of this tool is updating the file at `path`, then holds it until
+  // `*lock` goes. `*file` is the file itself: where `path` is a symbolic link, the file that the
+  // link names (which need not exist yet), so that an update goes there and the link stays.
+  virtual FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
+                                   Bytes* file) = 0;
+
+  // The path from the root, for a message that must locate a file wherever it is read.
+  virtual Bytes AbsolutePath(const Bytes& path) = 0;
 
   // The bytes that separate folders in a path: "\\:/" on Windows, "/" elsewhere.
   virtual Bytes FolderSeparators() = 0;
@@ -382,6 +399,11 @@ class SystemFilesPlatform : public Platform {
                                   const Bytes& backup, ReplaceStep* failed) override {
     return SystemFileSystem().ReplaceKeepingBackup(target, replacement, backup, failed);
   }
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
+                           Bytes* file) override {
+    return SystemFileSystem().HoldForUpdate(path, lock, file);
+  }
+  Bytes AbsolutePath(const Bytes& path) override { return SystemFileSystem().AbsolutePath(path); }
   Bytes FolderSeparators() override { return SystemFileSystem().FolderSeparators(); }
   bool SameFileName(const Bytes& a, const Bytes& b) override {
     return SystemFileSystem().SameFileName(a, b);

@@ -49,10 +49,15 @@ class ReplacementFile {
       }
       platform::ReplaceStep failed = platform::ReplaceStep::kPutInPlace;
       if (!files_.ReplaceKeepingBackup(target_, path_, backupPath, &failed).ok()) {
-        throw Error(FormatWithPath(failed == platform::ReplaceStep::kKeepBackup
-                                       ? messages::kCannotRenameFile
-                                       : messages::kCannotCreateFile,
-                                   target_));
+        if (failed == platform::ReplaceStep::kKeepBackup)
+          throw Error(FormatWithPath(messages::kCannotRenameFile, target_));
+        platform::ScreenText message = FormatWithPath(messages::kCannotCreateFile, target_);
+        if (failed == platform::ReplaceStep::kPutBack) {
+          // The target's name is empty: the user must learn where the previous file went.
+          message.Append("\r\n").Append(
+              FormatWithPath(messages::kOriginalFileIsAt, files_.AbsolutePath(backupPath)));
+        }
+        throw Error(message);
       }
     }
     placed_ = true;

@@ -36,8 +36,12 @@ TempFolder::~TempFolder() {
 }
 
 std::vector<Text> TempFolder::Names() const {
+  return NamesIn(path_);
+}
+
+std::vector<Text> NamesIn(const Text& folder) {
   std::vector<Text> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     names.push_back(entry.path().filename().generic_string());
   }
   std::sort(names.begin(), names.end());

@@ -27,6 +27,9 @@ class TempFolder {
   Text path_;
 };
 
+// The names of the entries in a folder, sorted.
+std::vector<Text> NamesIn(const Text& folder);
+
 Text ReadFile(const Text& path);
 void WriteFile(const Text& path, const Text& bytes);
 bool Exists(const Text& path);

@@ -196,6 +196,8 @@ FileStatus ScriptedPlatform::ReplaceKeepingBackup(const Bytes& target, const Byt
                                                   const Bytes& backup, ReplaceStep* failed) {
   if (const auto fault = NextCall(FileCall::kReplaceKeepingBackup)) {
     *failed = fault->step;
+    if (fault->step == ReplaceStep::kPutBack)
+      (void)files_.RenameFile(target, backup);
     return FileStatus::Code(fault->code);
   }
   return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
@@ -216,6 +218,17 @@ std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode() {
 std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,
                                                         std::string_view charset) {
   return SystemCharacterSets().ToUtf16(bytes, charset);
+}
+
+FileStatus ScriptedPlatform::HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
+                                           Bytes* file) {
+  if (const auto fault = NextCall(FileCall::kHoldForUpdate))
+    return FileStatus::Code(fault->code);
+  return files_.HoldForUpdate(path, lock, file);
+}
+
+Bytes ScriptedPlatform::AbsolutePath(const Bytes& path) {
+  return files_.AbsolutePath(path);
 }
 
 Bytes ScriptedPlatform::FolderSeparators() {

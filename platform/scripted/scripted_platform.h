@@ -25,6 +25,7 @@ enum class FileCall {
   kRemoveFile,
   kRenameFile,
   kReplaceKeepingBackup,
+  kHoldForUpdate,
 };
 
 class ScriptedPlatform final : public Platform {
@@ -52,7 +53,8 @@ class ScriptedPlatform final : public Platform {
   void QueueAnswer(BoxAnswer answer) { boxAnswers_.push_back(answer); }
 
   // The `nth` call of that kind (counted from 1) fails with `code`; for kReplaceKeepingBackup
-  // `step` is the step that fails.
+  // `step` is the step that fails (kPutBack leaves the target under the backup name alone, as a
+  // system would where both renames fail).
   void FailCall(FileCall call, int code, int nth = 1, ReplaceStep step = ReplaceStep::kKeepBackup);
   // The `nth` write stores one byte less than it was given and reports that, without an error.
   void ShortenWrite(int nth = 1);
@@ -93,6 +95,9 @@ class ScriptedPlatform final : public Platform {
   FileStatus RenameFile(const Bytes& from, const Bytes& to) override;
   FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                   const Bytes& backup, ReplaceStep* failed) override;
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
+                           Bytes* file) override;
+  Bytes AbsolutePath(const Bytes& path) override;
   Bytes FolderSeparators() override;
   bool SameFileName(const Bytes& a, const Bytes& b) override;
   std::vector<ByteRange> FileNameLeadByteRanges() override {

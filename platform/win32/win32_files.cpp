@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -211,6 +213,68 @@ bool Move(const Bytes& from, const Bytes& to) {
   return MoveFileExA(fromPath.ansi(), toPath.ansi(), MOVEFILE_WRITE_THROUGH);
 }
 
+// The path in the ANSI code page, or nothing where a character has no place in it.
+std::optional<Bytes> Ansi(const std::wstring& wide) {
+  if (wide.empty() || wide.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    return std::nullopt;
+  const int size = static_cast<int>(wide.size());
+  BOOL lost = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, &lost);
+  if (length <= 0 || lost)
+    return std::nullopt;
+  Bytes text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
+  return text;
+}
+
+// The file that a symbolic link at `path` names; the path itself for any other entry, and for a
+// link that names nothing (there is no file to follow it to).
+Bytes FileBehindLinks(const Bytes& path) {
+  const SystemPath name(path);
+  const DWORD attributes =
+      name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    return path;
+  const FileHandle file(OpenFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!file.valid())
+    return path;
+  std::wstring target(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0)
+      return path;
+    if (length < target.size()) {
+      target.resize(length);
+      break;
+    }
+    target.assign(length, L'\0');
+  }
+  // "\\?\C:\..." or "\\?\UNC\server\...": the plain form, as the user would write it (the
+  // file functions extend a long path again).
+  if (target.rfind(LR"(\\?\UNC\)", 0) == 0) {
+    target = LR"(\\)" + target.substr(8);
+  } else if (target.rfind(LR"(\\?\)", 0) == 0) {
+    target = target.substr(4);
+  }
+  return Ansi(target).value_or(path);
+}
+
+// Waiting for another run that holds the same book ends after this long.
+constexpr ULONGLONG kHoldWaitMilliseconds = 60 * 1000;
+
+// A lock file beside the book, open for nobody else, which the system deletes when its handle
+// closes, also when the process ends in any other way.
+class Win32UpdateLock final : public UpdateLock {
+ public:
+  explicit Win32UpdateLock(HANDLE handle) : file_(handle) {}
+
+ private:
+  FileHandle file_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   FileStatus OpenForReading(const Bytes& path, Sharing sharing,
@@ -288,8 +352,7 @@ class Win32FileSystem final : public FileSystem {
       case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
         // The previous file went under the backup name and the replacement could not follow
         // into its place: the previous file goes back, so that the name is never left empty.
-        Move(backup, target);
-        *failed = ReplaceStep::kPutInPlace;
+        *failed = Move(backup, target) ? ReplaceStep::kPutInPlace : ReplaceStep::kPutBack;
         break;
       default:
         // Nothing has moved (ERROR_UNABLE_TO_REMOVE_REPLACED and every other error).
@@ -297,6 +360,47 @@ class Win32FileSystem final : public FileSystem {
         break;
     }
     return status;
+  }
+
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
+                           Bytes* file) override {
+    *file = FileBehindLinks(path);
+    const Bytes folder = FolderPart(*file);
+    const Bytes lockPath = folder + "~" + file->substr(folder.size()) + ".selvane-lock";
+    const ULONGLONG deadline = GetTickCount64() + kHoldWaitMilliseconds;
+    for (;;) {
+      const HANDLE handle =
+          OpenFile(lockPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
+                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+      if (handle != INVALID_HANDLE_VALUE) {
+        *lock = std::make_unique<Win32UpdateLock>(handle);
+        return FileStatus::Ok();
+      }
+      const FileStatus status = LastError();
+      // Another run holds the lock file, or it is being deleted as that run lets it go.
+      const bool held = status.code() == ERROR_SHARING_VIOLATION ||
+                        (status.code() == ERROR_ACCESS_DENIED && FileExists(lockPath));
+      if (!held)
+        return status;
+      if (GetTickCount64() >= deadline)
+        return FileStatus::Code(ERROR_SHARING_VIOLATION);
+      Sleep(50);
+    }
+  }
+
+  Bytes AbsolutePath(const Bytes& path) override {
+    const std::wstring wide = Wide(path);
+    if (wide.empty())
+      return path;
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+      return path;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+      return path;
+    full.resize(length);
+    return Ansi(full).value_or(path);
   }
 
   Bytes FolderSeparators() override { return "\\:/"; }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "text/test_support.h"
@@ -222,6 +225,62 @@ TEST(Win32FilesTest, LongPathsWorkThroughout) {
   EXPECT_TRUE(files.RemoveFile(target).ok());
   EXPECT_TRUE(files.RemoveFile(backup).ok());
   EXPECT_FALSE(files.FileExists(target));
+}
+
+// A second run waits while the first holds the book, and takes it once it is let go; holding
+// leaves no file behind.
+TEST(Win32FilesTest, ASecondHolderWaitsForTheFirst) {
+  TempFolder folder;
+  const Bytes book = In(folder, "AddressBook");
+  WriteFile(book, "old\r\n");
+  std::unique_ptr<UpdateLock> first;
+  Bytes file;
+  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(book, &first, &file).ok());
+  EXPECT_EQ(file, book);
+  std::atomic<bool> held{false};
+  std::thread second([&] {
+    std::unique_ptr<UpdateLock> lock;
+    Bytes path;
+    held = SystemFileSystem().HoldForUpdate(book, &lock, &path).ok();
+  });
+  Sleep(300);
+  EXPECT_FALSE(held) << "the second holder did not wait";
+  first.reset();
+  second.join();
+  EXPECT_TRUE(held);
+  EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<Text>{"AddressBook"});
+}
+
+// ReplaceFile would put the new book in the place of the link itself; the book is followed to
+// the file the link names, which is replaced there while the link stays.
+TEST(Win32FilesTest, HoldingALinkedBookGivesTheFileItNames) {
+  TempFolder folder;
+  ASSERT_TRUE(CreateDirectoryA(In(folder, "sync").c_str(), nullptr));
+  const Bytes book = In(folder, "sync\\AddressBook");
+  const Bytes link = In(folder, "AddressBook");
+  WriteFile(book, "old\r\n");
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const BOOL made = CreateSymbolicLinkA(link.c_str(), book.c_str(), kUnprivileged);
+  const DWORD attributes = GetFileAttributesA(link.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "this system makes no symbolic links here";
+  }
+  std::unique_ptr<UpdateLock> lock;
+  Bytes file;
+  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(link, &lock, &file).ok());
+  EXPECT_TRUE(SystemFileSystem().SameFileName(file, book)) << file;
+}
+
+TEST(Win32FilesTest, AbsolutePathsStartAtTheDrive) {
+  TempFolder folder;
+  EXPECT_EQ(SystemFileSystem().AbsolutePath(In(folder, "a.bak")), In(folder, "a.bak"));
+  char current[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryA(MAX_PATH, current), 0u);
+  Bytes expected = current;
+  if (expected.back() != '\\')
+    expected += '\\';
+  EXPECT_EQ(SystemFileSystem().AbsolutePath("a.bak"), expected + "a.bak");
 }
 
 TEST(Win32FilesTest, NamesCompareAsTheFileSystemComparesThem) {
