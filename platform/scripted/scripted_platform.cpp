@@ -136,6 +136,7 @@ class ScriptedKey final : public RegistryKey {
 }  // namespace
 
 ScriptedPlatform::ScriptedPlatform() : files_(SystemFileSystem()) {}
+ScriptedPlatform::ScriptedPlatform(FileSystem& files) : files_(files) {}
 ScriptedPlatform::~ScriptedPlatform() = default;
 
 void ScriptedPlatform::FailCall(FileCall call, int code, int nth, ReplaceStep step) {

@@ -1,6 +1,7 @@
 // A platform for tests: dialogs and message boxes answer from queues and record what they
 // showed, the registry lives in memory, the clock stands still, and the files are the system's
-// own, except that any single file call can be made to fail with a chosen error code.
+// own (or those of a given file system), except that any single file call can be made to fail
+// with a chosen error code.
 #pragma once
 
 #include <deque>
@@ -31,6 +32,8 @@ enum class FileCall {
 class ScriptedPlatform final : public Platform {
  public:
   ScriptedPlatform();
+  // Files from `files`, which must outlive the platform (the fuzz targets serve them from memory).
+  explicit ScriptedPlatform(FileSystem& files);
   ~ScriptedPlatform() override;
 
   // ---- The script

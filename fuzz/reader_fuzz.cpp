@@ -1,0 +1,135 @@
+#include "fuzz/reader_fuzz.h"
+
+#include <array>
+#include <optional>
+
+#include "fuzz/fuzz_check.h"
+#include "fuzz/memory_files.h"
+#include "platform/scripted/scripted_platform.h"
+
+namespace selvane::fuzz {
+namespace {
+
+const Text kSourcePath = "/memory/source";
+
+using ByteSet = std::array<bool, 256>;
+
+ByteSet BytesOf(std::string_view a, std::string_view b) {
+  ByteSet set{};
+  for (std::string_view text : {a, b}) {
+    for (const char c : text)
+      set[static_cast<unsigned char>(c)] = true;
+  }
+  return set;
+}
+
+// A byte that neither the source nor the reader's texts hold; nothing when every value occurs.
+std::optional<char> MarkerFor(const ByteSet& allowed) {
+  for (unsigned value = 255; value > 0; --value) {
+    if (!allowed[value])
+      return static_cast<char>(value);
+  }
+  return allowed[0] ? std::nullopt : std::optional<char>('\0');
+}
+
+// Each CR that no LF follows becomes a CR LF pair.
+Text PairLoneCarriageReturns(std::string_view source) {
+  Text paired;
+  paired.reserve(source.size() * 2);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    paired += source[i];
+    if (source[i] == '\r' && (i + 1 == source.size() || source[i + 1] != '\n'))
+      paired += '\n';
+  }
+  return paired;
+}
+
+}  // namespace
+
+ReadOptions ReadOptions::From(std::uint8_t byte) {
+  static constexpr platform::BoxAnswer kAnswers[] = {
+      platform::BoxAnswer::kYes, platform::BoxAnswer::kNo, platform::BoxAnswer::kClosed,
+      platform::BoxAnswer::kYes};
+  ReadOptions options;
+  options.leadBytes = (byte & 1) != 0;
+  options.answer = kAnswers[(byte >> 1) & 3];
+  options.piece = byte >> 3;
+  return options;
+}
+
+ReadResult RunReader(const ReaderSpec& spec, std::string_view source, const ReadOptions& options) {
+  SetLeadBytes(options.leadBytes ? CodePage932LeadBytes() : LeadByteSet());
+  MemoryFiles files(kSourcePath, source, options.piece, MarkerFor(BytesOf(source, spec.ownBytes)));
+  platform::ScriptedPlatform system(files);
+  if (spec.asksFirst)
+    system.QueueAnswer(options.answer);
+
+  TStringList list;
+  spec.reader(ReaderRun{system, system, kSourcePath, list});
+
+  Require(files.opens == 1, "the source is opened once");
+  Require(system.openFiles == 0, "the reader closes the source");
+  Require(files.readsAfterEnd == 0, "no read after the end was reported");
+  Require(system.unexpected.empty(), "only the nickname question is asked");
+  Require(system.boxes.size() == (spec.asksFirst ? 1u : 0u), "one question or none");
+
+  ReadResult result;
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    result.entries.push_back(list[i]);
+  result.boxes = std::move(system.boxes);
+  return result;
+}
+
+bool FuzzReader(const ReaderSpec& spec, const std::uint8_t* data, std::size_t size,
+                Fuzzed* fuzzed) {
+  if (size == 0)
+    return false;
+  const ReadOptions options = ReadOptions::From(data[0]);
+  const std::string_view source(reinterpret_cast<const char*>(data) + 1, size - 1);
+  ReadResult result = RunReader(spec, source, options);
+
+  const bool mayMakeBytes = spec.decodes && source.find('=') != std::string_view::npos;
+  if (!mayMakeBytes) {
+    const ByteSet allowed = BytesOf(source, spec.ownBytes);
+    for (const Text& entry : result.entries) {
+      for (const char c : entry)
+        Require(allowed[static_cast<unsigned char>(c)], "every entry byte comes from the source");
+      Require(entry.find('\r') == Text::npos, "no entry holds a CR");
+    }
+  }
+
+  const std::size_t end = source.find(spec.endOfSource);
+  if (end != std::string_view::npos) {
+    Require(RunReader(spec, source.substr(0, end), options).entries == result.entries,
+            "nothing after the end byte is read");
+  }
+
+  const Text paired = PairLoneCarriageReturns(source);
+  if (paired != source || options.piece != 0) {
+    ReadOptions whole = options;
+    whole.piece = 0;
+    Require(RunReader(spec, paired, whole).entries == result.entries,
+            "a lone CR ends a line as CR LF does, and reads in pieces change nothing");
+  }
+
+  *fuzzed = {source, options, std::move(result)};
+  return true;
+}
+
+std::vector<std::string_view> SourceLines(std::string_view source) {
+  source = source.substr(0, source.find('\x1A'));
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < source.size()) {
+    std::size_t end = source.find('\r', start);
+    if (end == std::string_view::npos)
+      end = source.size();
+    lines.push_back(source.substr(start, end - start));
+    start = end + 1;
+    if (start < source.size() && source[start] == '\n')
+      ++start;
+  }
+  return lines;
+}
+
+}  // namespace selvane::fuzz
