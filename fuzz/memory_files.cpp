@@ -78,4 +78,9 @@ FileStatus MemoryFiles::ReplaceKeepingBackup(const Bytes&, const Bytes&, const B
   return FileStatus::Code(platform::errors::kAccessDenied);
 }
 
+FileStatus MemoryFiles::HoldForUpdate(const Bytes&, std::unique_ptr<platform::UpdateLock>*,
+                                      Bytes*) {
+  return FileStatus::Code(platform::errors::kAccessDenied);
+}
+
 }  // namespace selvane::fuzz

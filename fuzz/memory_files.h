@@ -34,8 +34,13 @@ class MemoryFiles final : public platform::FileSystem {
                                             const platform::Bytes& replacement,
                                             const platform::Bytes& backup,
                                             platform::ReplaceStep* failed) override;
+  platform::FileStatus HoldForUpdate(const platform::Bytes& path,
+                                     std::unique_ptr<platform::UpdateLock>* lock,
+                                     platform::Bytes* file) override;
+  platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }
   platform::Bytes FolderSeparators() override { return "/"; }
   bool SameFileName(const platform::Bytes& a, const platform::Bytes& b) override { return a == b; }
+  std::vector<platform::ByteRange> FileNameLeadByteRanges() override { return {}; }
 
  private:
   friend class MemoryInputFile;

@@ -75,7 +75,7 @@ ReadResult RunReader(const ReaderSpec& spec, std::string_view source, const Read
 
   ReadResult result;
   for (std::size_t i = 0; i < list.Count(); ++i)
-    result.entries.push_back(list[i]);
+    result.entries.emplace_back(list[i]);
   result.boxes = std::move(system.boxes);
   return result;
 }
