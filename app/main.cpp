@@ -11,6 +11,7 @@
 #include "readers/readers.h"
 #include "text/message_box.h"
 #include "text/messages.h"
+#include "text/replacement_file.h"
 
 namespace selvane {
 
@@ -211,11 +212,19 @@ void TfrmMain::FormShow() {
     // From the reading of the book to its swap, no other run may change it.
     std::unique_ptr<platform::UpdateLock> bookLock;
     HoldBook(system_, &bookLock);
+    std::optional<FileLines> existingBook;
     if (system_.FileExists(BookPath)) {
-      AppendExistingBook();
+      existingBook.emplace(system_, BookPath);
       backupPath = BackupPathOf(BookPath, system_);
     }
-    ImportList->SaveToFile(system_, BookPath, backupPath);
+    // The new book is written beside the old one: the new lines, then the previous book as it
+    // is read, each piece as it comes, so that neither book is ever held whole in memory.
+    ReplacementFile replacement(system_, BookPath);
+    replacement.Append(ImportList->SavedText());
+    if (existingBook)
+      AppendExistingBook(*existingBook, replacement);
+    replacement.Finish();
+    replacement.PutInPlace(backupPath);
   }
 
   platform::ScreenText message(messages::kConversionDone);
@@ -233,12 +242,13 @@ void TfrmMain::FormShow() {
   system_.CloseMainWindow();
 }
 
-void TfrmMain::AppendExistingBook() {
-  ExistingList = std::make_unique<TStringList>();
-  FreeOnExit freeExistingList(ExistingList);
-  // Every byte of the previous book is carried over, NUL bytes included.
-  ExistingList->LoadFromFile(system_, BookPath, NulBytes::kKeep);
-  ImportList->AddStrings(*ExistingList);
+void TfrmMain::AppendExistingBook(FileLines& book, ReplacementFile& replacement) {
+  // Every byte of the previous book is carried over, NUL bytes included; its lines end in CR LF
+  // as every line of the list does.
+  book.ReadAll(NulBytes::kKeep, [&replacement](std::string_view line) {
+    replacement.Append(line);
+    replacement.Append("\r\n");
+  });
 }
 
 Text ReadDataRoot(platform::Platform& system) {

@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "text/charset.h"
 #include "text/errors.h"
+#include "text/line_splitter.h"
+#include "text/replacement_file.h"
 #include "text/string_list.h"
 #include "text/text.h"
 
@@ -60,11 +62,11 @@ class TfrmMain : public platform::MainWindowEvents {
   template <typename Handler>
   void HandleEvent(Handler handler) noexcept;
 
-  void AppendExistingBook();
+  // Adds the lines of the existing book after the new ones.
+  void AppendExistingBook(FileLines& book, ReplacementFile& replacement);
 
   platform::Platform& system_;
   std::unique_ptr<TStringList> ImportList;
-  std::unique_ptr<TStringList> ExistingList;
   bool errorShown_ = false;
   bool converted_ = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -34,9 +35,25 @@ enum class NulBytes {
   kKeep,     // a NUL is a byte like any other
 };
 
-// Reads the file, opened without sharing, piece by piece and hands each of its lines to `onLine`.
-// A file that cannot be opened raises "ﾌｧｲﾙ %s は開けません", a failed read
-// "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+// The lines of a file, read piece by piece as the string list loads it. The file is opened
+// without sharing when the object is made (failing with "ﾌｧｲﾙ %s は開けません") and closed when
+// it has been read or goes.
+class FileLines {
+ public:
+  FileLines(platform::FileSystem& files, const Text& path);
+  ~FileLines();
+  FileLines(const FileLines&) = delete;
+  FileLines& operator=(const FileLines&) = delete;
+
+  // Hands each line to `onLine`, then closes the file. A failed read raises
+  // "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+  void ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine);
+
+ private:
+  std::unique_ptr<platform::InputFile> file_;
+};
+
+// Opens the file and hands each of its lines to `onLine`, as FileLines does.
 void ReadLinesOfFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes,
                      const std::function<void(std::string_view)>& onLine);
 

@@ -3,76 +3,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "text/errors.h"
-#include "text/messages.h"
+#include "text/replacement_file.h"
 
 namespace selvane {
-namespace {
-
-// A new file written beside its target. It takes the target's name in PutInPlace; until then
-// it is removed when this object goes.
-class ReplacementFile {
- public:
-  ReplacementFile(platform::FileSystem& files, const Text& target)
-      : files_(files), target_(target) {
-    if (!files_.CreateBeside(target_, &file_, &path_).ok()) {
-      throw Error(FormatWithPath(messages::kCannotCreateFile, target_));
-    }
-  }
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-  ~ReplacementFile() {
-    file_.reset();
-    if (!placed_)
-      (void)files_.RemoveFile(path_);
-  }
-
-  // Writes all the bytes and makes sure they are on the disk.
-  void Write(std::string_view bytes) {
-    std::size_t written = 0;
-    const platform::FileStatus status = file_->Write(bytes.data(), bytes.size(), &written);
-    if (!status.ok() || written != bytes.size() || !file_->Flush().ok() || !file_->Close().ok()) {
-      throw Error(messages::kStreamWriteError);
-    }
-    file_.reset();
-  }
-
-  void PutInPlace(const Text& backupPath) {
-    if (backupPath.empty()) {
-      if (!files_.RenameFile(path_, target_).ok()) {
-        throw Error(FormatWithPath(messages::kCannotCreateFile, target_));
-      }
-    } else {
-      if (files_.FileExists(backupPath) && !files_.RemoveFile(backupPath).ok()) {
-        throw Error(FormatWithPath(messages::kCannotDeleteFile, backupPath));
-      }
-      platform::ReplaceStep failed = platform::ReplaceStep::kPutInPlace;
-      if (!files_.ReplaceKeepingBackup(target_, path_, backupPath, &failed).ok()) {
-        if (failed == platform::ReplaceStep::kKeepBackup)
-          throw Error(FormatWithPath(messages::kCannotRenameFile, target_));
-        platform::ScreenText message = FormatWithPath(messages::kCannotCreateFile, target_);
-        if (failed == platform::ReplaceStep::kPutBack) {
-          // The target's name is empty: the user must learn where the previous file went.
-          message.Append("\r\n").Append(
-              FormatWithPath(messages::kOriginalFileIsAt, files_.AbsolutePath(backupPath)));
-        }
-        throw Error(message);
-      }
-    }
-    placed_ = true;
-  }
-
- private:
-  platform::FileSystem& files_;
-  const Text& target_;
-  Text path_;
-  std::unique_ptr<platform::OutputFile> file_;
-  bool placed_ = false;
-};
-
-}  // namespace
-
 namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
@@ -149,7 +82,8 @@ void TStringList::LoadFromFile(platform::FileSystem& files, const Text& path, Nu
 void TStringList::SaveToFile(platform::FileSystem& files, const Text& path,
                              const Text& backupPath) const {
   ReplacementFile replacement(files, path);
-  replacement.Write(GetText());
+  replacement.Append(text_);
+  replacement.Finish();
   replacement.PutInPlace(backupPath);
 }
 
