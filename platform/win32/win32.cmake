@@ -34,9 +34,10 @@ selvane_warnings(selvane-import)
 set(SELVANE_WIN32_TESTS
   platform/win32/win32_files_test.cpp
   platform/win32/win32_registry_test.cpp
-  platform/win32/win32_windows_test.cpp
   platform/win32/win32_platform_test.cpp
 )
+# The tests that show windows, in a test program of their own: they run one at a time.
+set(SELVANE_WIN32_WINDOW_TESTS platform/win32/win32_windows_test.cpp)
 
 # Holds a file open for the end-to-end tests, as another program would.
 if(SELVANE_TESTS)

@@ -1,5 +1,6 @@
-// The main window and the message box, driven from inside their own message loops by a timer of
-// the test's thread.
+// The main window, the message box and the file dialogs, driven from inside their own message loops
+// by a timer of the test's thread. They check what the program sets up in its windows, never which
+// window holds the focus or the foreground at the time: another program may take them at any time.
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <dlgs.h>
@@ -142,10 +143,49 @@ MessageBoxSettings OkBox() {
   return settings;
 }
 
+// Keys go to the box itself, whichever control has the focus, if any: the box's loop hands them
+// to the dialog manager all the same.
 void PressKey(HWND dialog, WPARAM key) {
-  const HWND focus = GetFocus();
-  PostMessageA(focus != nullptr ? focus : dialog, WM_KEYDOWN, key, 0);
+  PostMessageA(dialog, WM_KEYDOWN, key, 0);
 }
+
+// The windows that this thread asks to give the keyboard focus to, in order. Whether the focus
+// gets there depends on the window in the foreground; the request is the box's own decision.
+class FocusRequests {
+ public:
+  FocusRequests() : hook_(SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId())) {
+    current_ = this;
+  }
+  ~FocusRequests() {
+    if (hook_ != nullptr)
+      UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  FocusRequests(const FocusRequests&) = delete;
+  FocusRequests& operator=(const FocusRequests&) = delete;
+
+  bool hooked() const { return hook_ != nullptr; }
+
+  // The first window of the dialog, itself or one of its controls, that was asked for the focus.
+  HWND FirstIn(HWND dialog) const {
+    for (const HWND window : windows_) {
+      if (window == dialog || IsChild(dialog, window))
+        return window;
+    }
+    return nullptr;
+  }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SETFOCUS && current_ != nullptr)
+      current_->windows_.push_back(reinterpret_cast<HWND>(wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline FocusRequests* current_ = nullptr;
+  HHOOK hook_;
+  std::vector<HWND> windows_;
+};
 
 TEST(Win32MessageBoxTest, EachWayOfAnsweringGivesItsAnswer) {
   struct Case {
@@ -157,9 +197,7 @@ TEST(Win32MessageBoxTest, EachWayOfAnsweringGivesItsAnswer) {
   const auto enter = [](HWND dialog) { PressKey(dialog, VK_RETURN); };
   const auto escape = [](HWND dialog) { PressKey(dialog, VK_ESCAPE); };
   const auto closeButton = [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); };
-  const auto accessKeyN = [](HWND dialog) {
-    PostMessageA(GetFocus() != nullptr ? GetFocus() : dialog, WM_CHAR, 'n', 0);
-  };
+  const auto accessKeyN = [](HWND dialog) { PostMessageA(dialog, WM_CHAR, 'n', 0); };
   const Case cases[] = {
       {"Yes/No, Enter", true, enter, BoxAnswer::kYes},
       {"Yes/No, Escape", true, escape, BoxAnswer::kNo},
@@ -188,13 +226,16 @@ struct BoxSeen {
   Bytes message;
   std::vector<RECT> buttons;
   std::vector<Bytes> labels;
-  std::vector<bool> isDefault;
-  std::vector<bool> hasFocus;
+  std::vector<bool> isDefault;    // drawn as the default button
+  std::vector<bool> isDefaultId;  // the one that the dialog manager gives Enter to
+  std::vector<bool> getsFocus;    // the one that the box gives the focus to
   int baseUnitX = 0;
 };
 
-BoxSeen Look(HWND dialog) {
+BoxSeen Look(HWND dialog, const FocusRequests& focus) {
   BoxSeen seen;
+  const LRESULT defId = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+  const HWND focused = focus.FirstIn(dialog);
   seen.caption = TextOf(dialog);
   GetWindowRect(dialog, &seen.window);
   GetClientRect(dialog, &seen.client);
@@ -204,7 +245,9 @@ BoxSeen Look(HWND dialog) {
       seen.buttons.push_back(PlaceOf(child));
       seen.labels.push_back(TextOf(child));
       seen.isDefault.push_back((style & 0x0F) == BS_DEFPUSHBUTTON);
-      seen.hasFocus.push_back(GetFocus() == child);
+      seen.isDefaultId.push_back(HIWORD(defId) == DC_HASDEFID &&
+                                 LOWORD(defId) == GetDlgCtrlID(child));
+      seen.getsFocus.push_back(focused == child);
       const HDC dc = GetDC(child);
       const HGDIOBJ previous =
           SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0)));
@@ -232,8 +275,10 @@ TEST(Win32MessageBoxTest, TheBoxIsLaidOutAroundItsMessage) {
   const Bytes message = longLine + "\r\n" + messages::kConversionDone;
   BoxSeen seen;
   {
+    const FocusRequests focus;
+    ASSERT_TRUE(focus.hooked());
     const WhenReady look(VisibleDialog, [&](HWND dialog) {
-      seen = Look(dialog);
+      seen = Look(dialog, focus);
       PressKey(dialog, VK_RETURN);
     });
     EXPECT_EQ(ShowBox(YesNoBox(message), nullptr), BoxAnswer::kYes);
@@ -252,7 +297,8 @@ TEST(Win32MessageBoxTest, TheBoxIsLaidOutAroundItsMessage) {
 
   ASSERT_EQ(seen.labels, (std::vector<Bytes>{messages::kYesButton, messages::kNoButton}));
   EXPECT_EQ(seen.isDefault, (std::vector<bool>{true, false}));
-  EXPECT_EQ(seen.hasFocus, (std::vector<bool>{true, false}));
+  EXPECT_EQ(seen.isDefaultId, (std::vector<bool>{true, false}));
+  EXPECT_EQ(seen.getsFocus, (std::vector<bool>{true, false}));
   for (const RECT& button : seen.buttons) {
     EXPECT_GE(button.right - button.left, MulDiv(50, seen.baseUnitX, 4));
     EXPECT_GE(button.top, seen.text.bottom);
