@@ -430,7 +430,9 @@ class PosixFileSystem final : public FileSystem {
       ::close(fd);
     }
     // A folder that cannot be read or locked: a lock file beside the file.
-    const Bytes lockFile = Beside(*file, "." + NameOf(*file) + ".lock");
+    Bytes lockName = ".";
+    lockName.append(NameOf(*file)).append(".lock");
+    const Bytes lockFile = Beside(*file, lockName);
     for (int attempt = 0; attempt < 100; ++attempt) {
       fd = Open(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0)
