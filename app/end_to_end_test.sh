@@ -243,12 +243,30 @@ fresh
 run --version
 expect_status 0 "--version"
 expect_contains "$out" "selvane-import" "--version"
-run --help
-expect_status 0 "--help"
-expect_contains "$out" "Usage:" "--help"
+# --help speaks the locale's language, in the terminal's character set: the first line exactly.
+sjis_usage=$'\x8Eg\x82\xA2\x95\xFB: selvane-import [--charset=\x95\xB6\x8E\x9A\x83R\x81[\x83h] '
+sjis_usage+=$'[\x8E\xE6\x82\xE8\x8D\x9E\x82\xDE\x83t\x83@\x83C\x83\x8B [\x83A\x83h\x83\x8C\x83X\x92\xA0]]'
+for case in \
+  "ja_JP.UTF-8|使い方: selvane-import [--charset=文字コード] [取り込むファイル [アドレス帳]]" \
+  "ja_JP.SJIS|$sjis_usage" \
+  "ja|使い方: selvane-import [--charset=文字コード] [取り込むファイル [アドレス帳]]" \
+  "C|Usage: selvane-import [--charset=NAME] [SOURCE [ADDRESSBOOK]]" \
+  "en_US.UTF-8|Usage: selvane-import [--charset=NAME] [SOURCE [ADDRESSBOOK]]"; do
+  locale=${case%%|*} run --help
+  expect_status 0 "--help in ${case%%|*}"
+  cmp -s <(head -n 1 "$work/out") <(printf '%s\n' "${case#*|}") ||
+    fail "--help in ${case%%|*}: first line $(head -n 1 "$work/out" | od -An -c | head -c 300)"
+  cp "$work/out" "$work/usage-${case%%|*}"
+done
+# The whole Japanese text is the same in both character sets, with no character lost.
+iconv -f UTF-8 -t CP932 "$work/usage-ja_JP.UTF-8" | cmp -s - "$work/usage-ja_JP.SJIS" ||
+  fail "--help: the UTF-8 and Shift-JIS texts differ"
+! grep -q '?' "$work/usage-ja_JP.UTF-8" || fail "--help: a character did not convert"
+expect_contains "$(cat "$work/usage-ja_JP.UTF-8")" "man selvane-import" "--help: the manual page"
+expect_contains "$(cat "$work/usage-C")" "man selvane-import" "--help: the manual page"
 run --help ""
 expect_status 0 "--help with an empty argument"
-expect_contains "$out" "Usage:" "--help with an empty argument"
+expect_contains "$out" "使い方:" "--help with an empty argument"
 printf 'A,a@x\r\n' >"$work/run/--help"
 run --help
 expect_status 2 "a file named --help"

@@ -8,6 +8,8 @@
 
 #include "app/main.h"
 #include "platform/posix/console_platform.h"
+#include "platform/posix/locale.h"
+#include "text/messages.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ constexpr char kUsage[] =
     "Exit status: 0 converted, 1 an error was shown, 2 nothing was converted.\n"
     "The data folder in which the address book is looked for is the registry value rootPath of\n"
     "[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties] in\n"
-    "$XDG_CONFIG_HOME/selvane-import/registry.reg.\n";
+    "$XDG_CONFIG_HOME/selvane-import/registry.reg.\n"
+    "Details are in the manual page: man selvane-import\n";
 
 #ifndef SELVANE_IMPORT_VERSION
 #define SELVANE_IMPORT_VERSION "0"
@@ -53,7 +56,11 @@ int main(int argc, char** argv) {
   }
   if (arguments.size() == 1 && !NamesAFile(arguments[0])) {
     if (std::strcmp(arguments[0], "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      // In Japanese for a Japanese locale, as the tool's other texts are.
+      if (selvane::platform::IsJapaneseLocale(selvane::platform::LocaleName()))
+        std::fputs(selvane::platform::TerminalText(selvane::messages::kUsage).c_str(), stdout);
+      else
+        std::fputs(kUsage, stdout);
       return 0;
     }
     if (std::strcmp(arguments[0], "--version") == 0) {

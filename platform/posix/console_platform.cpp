@@ -285,6 +285,12 @@ std::unique_ptr<Platform> MakeConsolePlatform(int argc, char** argv) {
   return std::make_unique<ConsolePlatform>(argc, argv);
 }
 
+Bytes TerminalText(const Bytes& text) {
+  if (IsShiftJisCodeset(LocaleCodeset()))
+    return text;
+  return Cp932ToUtf8()(text);
+}
+
 Bytes FullPath(const Bytes& path, const Bytes& folder) {
   const Bytes joined = !path.empty() && path[0] == '/' ? path : folder + "/" + path;
   std::vector<Bytes> parts;

@@ -14,6 +14,10 @@ namespace selvane::platform {
 
 std::unique_ptr<Platform> MakeConsolePlatform(int argc, char** argv);
 
+// One of the tool's texts (code page 932) in the terminal's character set, as the console shows
+// its texts.
+Bytes TerminalText(const Bytes& text);
+
 // The path made absolute against `folder`, with "." and ".." taken out.
 Bytes FullPath(const Bytes& path, const Bytes& folder);
 

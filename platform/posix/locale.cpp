@@ -139,6 +139,10 @@ Bytes LocaleCodeset() {
   return codeset;
 }
 
+bool IsJapaneseLocale(std::string_view locale) {
+  return Language(locale) == "ja";
+}
+
 std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale) {
   const std::string_view language = Language(locale);
   const std::string_view territory = Territory(locale);

@@ -20,6 +20,9 @@ Bytes LocaleName();
 // empty when there is none.
 Bytes LocaleCodeset();
 
+// Whether the locale's language is Japanese ("ja", "ja_JP.UTF-8", ...).
+bool IsJapaneseLocale(std::string_view locale);
+
 // The lead-byte ranges of the code page that Windows would use for the locale: "ja" gives 932,
 // "zh_CN" and "zh_SG" 936, "ko" 949, "zh_TW" and "zh_HK" 950; other locales have none.
 std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale);

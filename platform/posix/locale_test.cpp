@@ -45,6 +45,14 @@ TEST(LocaleTest, LeadBytesFollowTheLanguage) {
     ExpectRanges(LeadByteRangesOfLocale(c.locale), c.ranges, c.locale);
 }
 
+// --help speaks Japanese for every Japanese locale, and only for those.
+TEST(LocaleTest, JapaneseLanguage) {
+  for (const char* locale : {"ja_JP.UTF-8", "ja", "ja_JP.SJIS", "ja_JP@cjknarrow"})
+    EXPECT_TRUE(IsJapaneseLocale(locale)) << locale;
+  for (const char* locale : {"", "C", "C.UTF-8", "POSIX", "en_US.UTF-8", "jam_JM", "zh_CN.GBK"})
+    EXPECT_FALSE(IsJapaneseLocale(locale)) << locale;
+}
+
 // File names are scanned with the lead bytes of their own character set, which in UTF-8 and EUC
 // are none: no byte of a character there can be taken for "/" or ".".
 TEST(LocaleTest, LeadBytesOfTheFileNamesCharacterSet) {
