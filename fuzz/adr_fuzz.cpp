@@ -21,9 +21,9 @@ std::string_view Field(std::string_view line, std::size_t index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Text kOwnBytes = Text(" (): \\n") + kNotesBreak;
-  const ReaderSpec spec{ImportAdr, kOwnBytes, '\x1A', true};
+  const ReaderKind kind{ImportAdr, kOwnBytes, '\x1A', true};
   Fuzzed fuzzed;
-  if (!FuzzReader(spec, data, size, &fuzzed))
+  if (!FuzzReader(kind, data, size, &fuzzed))
     return 0;
 
   const platform::MessageBoxSettings& box = fuzzed.result.boxes.at(0);
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool yes = fuzzed.options.answer == platform::BoxAnswer::kYes;
   ReadOptions other = fuzzed.options;
   other.answer = yes ? platform::BoxAnswer::kNo : platform::BoxAnswer::kYes;
-  const std::vector<Text> otherEntries = RunReader(spec, fuzzed.source, other).entries;
+  const std::vector<Text> otherEntries = RunReader(kind, fuzzed.source, other).entries;
   const std::vector<Text>& withNickname = yes ? fuzzed.result.entries : otherEntries;
   const std::vector<Text>& without = yes ? otherEntries : fuzzed.result.entries;
   Require(withNickname.size() == without.size(), "the answer keeps the records");

@@ -57,21 +57,21 @@ ReadOptions ReadOptions::From(std::uint8_t byte) {
   return options;
 }
 
-ReadResult RunReader(const ReaderSpec& spec, std::string_view source, const ReadOptions& options) {
+ReadResult RunReader(const ReaderKind& kind, std::string_view source, const ReadOptions& options) {
   SetLeadBytes(options.leadBytes ? CodePage932LeadBytes() : LeadByteSet());
-  MemoryFiles files(kSourcePath, source, options.piece, MarkerFor(BytesOf(source, spec.ownBytes)));
+  MemoryFiles files(kSourcePath, source, options.piece, MarkerFor(BytesOf(source, kind.ownBytes)));
   platform::ScriptedPlatform system(files);
-  if (spec.asksFirst)
+  if (kind.asksFirst)
     system.QueueAnswer(options.answer);
 
   TStringList list;
-  spec.reader(ReaderRun{system, system, kSourcePath, list});
+  kind.reader(ReaderRun{system, system, kSourcePath, list});
 
   Require(files.opens == 1, "the source is opened once");
   Require(system.openFiles == 0, "the reader closes the source");
   Require(files.readsAfterEnd == 0, "no read after the end was reported");
   Require(system.unexpected.empty(), "only the nickname question is asked");
-  Require(system.boxes.size() == (spec.asksFirst ? 1u : 0u), "one question or none");
+  Require(system.boxes.size() == (kind.asksFirst ? 1u : 0u), "one question or none");
 
   ReadResult result;
   for (std::size_t i = 0; i < list.Count(); ++i)
@@ -80,17 +80,17 @@ ReadResult RunReader(const ReaderSpec& spec, std::string_view source, const Read
   return result;
 }
 
-bool FuzzReader(const ReaderSpec& spec, const std::uint8_t* data, std::size_t size,
+bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t size,
                 Fuzzed* fuzzed) {
   if (size == 0)
     return false;
   const ReadOptions options = ReadOptions::From(data[0]);
   const std::string_view source(reinterpret_cast<const char*>(data) + 1, size - 1);
-  ReadResult result = RunReader(spec, source, options);
+  ReadResult result = RunReader(kind, source, options);
 
-  const bool mayMakeBytes = spec.decodes && source.find('=') != std::string_view::npos;
+  const bool mayMakeBytes = kind.decodes && source.find('=') != std::string_view::npos;
   if (!mayMakeBytes) {
-    const ByteSet allowed = BytesOf(source, spec.ownBytes);
+    const ByteSet allowed = BytesOf(source, kind.ownBytes);
     for (const Text& entry : result.entries) {
       for (const char c : entry)
         Require(allowed[static_cast<unsigned char>(c)], "every entry byte comes from the source");
@@ -98,9 +98,9 @@ bool FuzzReader(const ReaderSpec& spec, const std::uint8_t* data, std::size_t si
     }
   }
 
-  const std::size_t end = source.find(spec.endOfSource);
+  const std::size_t end = source.find(kind.endOfSource);
   if (end != std::string_view::npos) {
-    Require(RunReader(spec, source.substr(0, end), options).entries == result.entries,
+    Require(RunReader(kind, source.substr(0, end), options).entries == result.entries,
             "nothing after the end byte is read");
   }
 
@@ -108,7 +108,7 @@ bool FuzzReader(const ReaderSpec& spec, const std::uint8_t* data, std::size_t si
   if (paired != source || options.piece != 0) {
     ReadOptions whole = options;
     whole.piece = 0;
-    Require(RunReader(spec, paired, whole).entries == result.entries,
+    Require(RunReader(kind, paired, whole).entries == result.entries,
             "a lone CR ends a line as CR LF does, and reads in pieces change nothing");
   }
 

@@ -27,7 +27,7 @@ struct ReadOptions {
   static ReadOptions From(std::uint8_t byte);
 };
 
-struct ReaderSpec {
+struct ReaderKind {
   Reader reader;
   std::string_view ownBytes;  // the bytes the reader itself puts into entry lines
   char endOfSource;           // the byte after which nothing is read (0x1A, or NUL for .csv)
@@ -42,7 +42,7 @@ struct ReadResult {
 
 // Runs the reader once on the bytes and checks that it opened the source once, closed it, read
 // no further after the end, and asked only what it should.
-ReadResult RunReader(const ReaderSpec& spec, std::string_view source, const ReadOptions& options);
+ReadResult RunReader(const ReaderKind& kind, std::string_view source, const ReadOptions& options);
 
 struct Fuzzed {
   std::string_view source;
@@ -57,7 +57,7 @@ struct Fuzzed {
 // - a lone CR and a CR LF pair end a line alike, and reads in pieces give what whole reads give;
 // - no entry holds a CR, which would split it into two lines of the address book.
 // Nothing when the input is empty.
-bool FuzzReader(const ReaderSpec& spec, const std::uint8_t* data, std::size_t size, Fuzzed* fuzzed);
+bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t size, Fuzzed* fuzzed);
 
 // The lines as the line-based readers split them: at a CR, which takes one LF after it along,
 // up to the first 0x1A.
