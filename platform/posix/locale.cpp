@@ -144,16 +144,9 @@ bool IsJapaneseLocale(std::string_view locale) {
 }
 
 std::vector<ByteRange> LeadByteRangesOfLocale(std::string_view locale) {
-  const std::string_view language = Language(locale);
-  const std::string_view territory = Territory(locale);
-  if (language == "ja")
-    return {{0x81, 0x9F}, {0xE0, 0xFC}};
-  const bool wholeRange =
-      language == "ko" || (language == "zh" && (territory == "CN" || territory == "SG" ||
-                                                territory == "TW" || territory == "HK"));
-  if (wholeRange)
-    return {{0x81, 0xFE}};
-  return {};
+  // The code page's own lead bytes: 932 as Shift_JIS, 936, 949 and 950 the whole upper range;
+  // 1252 has none.
+  return LeadByteRangesOfCodeset(AnsiCodePageOfLocale(locale));
 }
 
 std::vector<ByteRange> LeadByteRangesOfCodeset(std::string_view codeset) {
