@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/form_resource.h"
+#include "app/new_book.h"
 #include "app/paths.h"
 #include "app/source_charset.h"
 #include "readers/readers.h"
@@ -28,9 +29,6 @@ constexpr char kPropertiesKey[] = "Properties";
 constexpr char kRootPathValue[] = "rootPath";
 
 constexpr char kCharsetOption[] = "--charset=";
-
-constexpr char kGroupHeader[] = "GROUP Import";
-constexpr char kGroupEnd[] = "END GROUP";
 
 struct ReaderEntry {
   std::string_view extension;
@@ -55,14 +53,6 @@ class FreeOnExit {
   std::unique_ptr<TStringList>& list_;
 };
 
-// "GROUP Import" and the local date and time as yyyymmddhhnn.
-Text GroupHeader(const platform::LocalTime& now) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d", now.year, now.month, now.day, now.hour,
-                now.minute);
-  return Text(kGroupHeader) + stamp;
-}
-
 // The message followed by a period, unless its last character does not stand above the period.
 platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
   const Text flat = message.Flat();
@@ -80,20 +70,6 @@ platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
   platform::ScreenText shown = message;
   shown.Append(".");
   return shown;
-}
-
-// Holds the book for this run; from here on BookPath names the file itself, where the path given
-// was a symbolic link.
-void HoldBook(platform::FileSystem& files, std::unique_ptr<platform::UpdateLock>* lock) {
-  Text file;
-  const platform::FileStatus status = files.HoldForUpdate(BookPath, lock, &file);
-  if (!status.ok()) {
-    throw Error(FormatWithPath(status.code() == platform::errors::kSharingViolation
-                                   ? messages::kCannotOpenFile
-                                   : messages::kCannotCreateFile,
-                               BookPath));
-  }
-  BookPath = file;
 }
 
 }  // namespace
@@ -201,30 +177,12 @@ void TfrmMain::FormShow() {
       return;
     }
     SourceText source(system_, SourcePath, reader->read == ImportVCard, SourceCharsetOption);
+    NewBook book(system_, BookPath);
+    ImportList->OnAdd = [this, &book] { book.Take(*ImportList); };
     reader->read(ReaderRun{system_, source.files(), SourcePath, *ImportList, source.utf8Values()});
+    ImportList->OnAdd = nullptr;
     conversionReport = source.Report();
-
-    if (ImportList->Count() >= 2) {
-      ImportList->Insert(0, GroupHeader(system_.Now()));
-      ImportList->Add(kGroupEnd);
-    }
-
-    // From the reading of the book to its swap, no other run may change it.
-    std::unique_ptr<platform::UpdateLock> bookLock;
-    HoldBook(system_, &bookLock);
-    std::optional<FileLines> existingBook;
-    if (system_.FileExists(BookPath)) {
-      existingBook.emplace(system_, BookPath);
-      backupPath = BackupPathOf(BookPath, system_);
-    }
-    // The new book is written beside the old one: the new lines, then the previous book as it
-    // is read, each piece as it comes, so that neither book is ever held whole in memory.
-    ReplacementFile replacement(system_, BookPath);
-    replacement.Append(ImportList->SavedText());
-    if (existingBook)
-      AppendExistingBook(*existingBook, replacement);
-    replacement.Finish();
-    replacement.PutInPlace(backupPath);
+    backupPath = book.Save(*ImportList);
   }
 
   platform::ScreenText message(messages::kConversionDone);
@@ -240,15 +198,6 @@ void TfrmMain::FormShow() {
   converted_ = true;
   MessageDlg(system_, message, MessageKind::kInformation, MessageButtons::kOk);
   system_.CloseMainWindow();
-}
-
-void TfrmMain::AppendExistingBook(FileLines& book, ReplacementFile& replacement) {
-  // Every byte of the previous book is carried over, NUL bytes included; its lines end in CR LF
-  // as every line of the list does.
-  book.ReadAll(NulBytes::kKeep, [&replacement](std::string_view line) {
-    replacement.Append(line);
-    replacement.Append("\r\n");
-  });
 }
 
 Text ReadDataRoot(platform::Platform& system) {

@@ -8,8 +8,6 @@
 #include "platform/platform.h"
 #include "text/charset.h"
 #include "text/errors.h"
-#include "text/line_splitter.h"
-#include "text/replacement_file.h"
 #include "text/string_list.h"
 #include "text/text.h"
 
@@ -61,9 +59,6 @@ class TfrmMain : public platform::MainWindowEvents {
   // The application's error box: the boundary at which an error that escapes a handler ends.
   template <typename Handler>
   void HandleEvent(Handler handler) noexcept;
-
-  // Adds the lines of the existing book after the new ones.
-  void AppendExistingBook(FileLines& book, ReplacementFile& replacement);
 
   platform::Platform& system_;
   std::unique_ptr<TStringList> ImportList;

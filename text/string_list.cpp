@@ -20,6 +20,8 @@ std::string_view TStringList::operator[](std::size_t index) const {
 void TStringList::Add(std::string_view line) {
   text_.append(line).append(kLineEnd);
   ends_.push_back(text_.size());
+  if (OnAdd)
+    OnAdd();
 }
 
 void TStringList::Insert(std::size_t index, std::string_view line) {
@@ -76,7 +78,8 @@ void TStringList::SetText(std::string_view bytes, NulBytes nulBytes) {
 void TStringList::LoadFromFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes) {
   TStringList loaded;
   ReadLinesOfFile(files, path, nulBytes, [&loaded](std::string_view line) { loaded.Add(line); });
-  *this = std::move(loaded);
+  text_ = std::move(loaded.text_);
+  ends_ = std::move(loaded.ends_);
 }
 
 void TStringList::SaveToFile(platform::FileSystem& files, const Text& path,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,7 @@ class TStringList {
   // The line at the 0-based index; out of range raises std::out_of_range.
   std::string_view operator[](std::size_t index) const;
 
+  // Adds the line at the end, then calls OnAdd.
   void Add(std::string_view line);
   void Insert(std::size_t index, std::string_view line);
   void Delete(std::size_t index);
@@ -42,6 +44,9 @@ class TStringList {
   // and only then takes its name, so `path` names a complete file at every moment. When
   // `backupPath` is not empty, the previous file is kept under it, replacing an older file there.
   void SaveToFile(platform::FileSystem& files, const Text& path, const Text& backupPath = {}) const;
+
+  // Called after each line that Add adds; it may change the list.
+  std::function<void()> OnAdd;
 
  private:
   std::size_t StartOf(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }

@@ -1,0 +1,102 @@
+#include "app/new_book.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "app/paths.h"
+#include "text/errors.h"
+#include "text/messages.h"
+
+namespace selvane {
+namespace {
+
+constexpr char kGroupHeader[] = "GROUP Import";
+constexpr char kGroupEnd[] = "END GROUP\r\n";
+
+// "GROUP Import" and the local date and time as yyyymmddhhnn, with its line end.
+Text GroupHeader(const platform::LocalTime& now) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d\r\n", now.year, now.month, now.day,
+                now.hour, now.minute);
+  return Text(kGroupHeader) + stamp;
+}
+
+// Holds the book for this run; from here on `bookPath` names the file itself, where the path
+// given was a symbolic link.
+void HoldBook(platform::FileSystem& files, Text& bookPath,
+              std::unique_ptr<platform::UpdateLock>* lock) {
+  Text file;
+  const platform::FileStatus status = files.HoldForUpdate(bookPath, lock, &file);
+  if (!status.ok()) {
+    throw Error(FormatWithPath(status.code() == platform::errors::kSharingViolation
+                                   ? messages::kCannotOpenFile
+                                   : messages::kCannotCreateFile,
+                               bookPath));
+  }
+  bookPath = file;
+}
+
+}  // namespace
+
+NewBook::NewBook(platform::Platform& system, Text& bookPath, std::size_t heldBytes)
+    : system_(system), bookPath_(bookPath), heldBytes_(heldBytes) {}
+
+void NewBook::Take(TStringList& entries) {
+  if (failure_) {
+    entries.Clear();
+    return;
+  }
+  if (entries.SavedText().size() <= heldBytes_ || (!replacement_ && entries.Count() < 2))
+    return;
+  try {
+    if (!replacement_)
+      Begin(true);
+    replacement_->Append(entries.SavedText());
+  } catch (const Error&) {
+    failure_ = std::current_exception();
+    replacement_.reset();
+    existingBook_.reset();
+    lock_.reset();
+  }
+  entries.Clear();
+}
+
+Text NewBook::Save(TStringList& entries) {
+  if (failure_)
+    std::rethrow_exception(failure_);
+  if (!replacement_)
+    Begin(entries.Count() >= 2);
+  replacement_->Append(entries.SavedText());
+  entries.Clear();
+  if (grouped_)
+    replacement_->Append(kGroupEnd);
+  if (existingBook_)
+    AppendExistingBook();
+  replacement_->Finish();
+  replacement_->PutInPlace(backupPath_);
+  return backupPath_;
+}
+
+void NewBook::Begin(bool grouped) {
+  grouped_ = grouped;
+  const Text header = grouped ? GroupHeader(system_.Now()) : Text();
+  // From the reading of the book to its swap, no other run may change it.
+  HoldBook(system_, bookPath_, &lock_);
+  if (system_.FileExists(bookPath_)) {
+    existingBook_.emplace(system_, bookPath_);
+    backupPath_ = BackupPathOf(bookPath_, system_);
+  }
+  replacement_.emplace(system_, bookPath_);
+  replacement_->Append(header);
+}
+
+void NewBook::AppendExistingBook() {
+  // Every byte of the previous book is carried over, NUL bytes included; its lines end in CR LF
+  // as every new line does.
+  existingBook_->ReadAll(NulBytes::kKeep, [this](std::string_view line) {
+    replacement_->Append(line);
+    replacement_->Append("\r\n");
+  });
+}
+
+}  // namespace selvane
