@@ -7,15 +7,11 @@
 
 namespace selvane {
 
-void TakeTabField(std::string_view& rest, Text& field) {
+std::string_view TakeTabField(std::string_view& rest) {
   const std::size_t tab = rest.find('\t');
-  if (tab == std::string_view::npos) {
-    field.assign(rest);
-    rest = {};
-    return;
-  }
-  field.assign(rest.substr(0, tab));
-  rest.remove_prefix(tab + 1);
+  std::string_view field = rest.substr(0, tab);
+  rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
+  return field;
 }
 
 // A record is "address, name, notes 1, nickname, notes 2, notes 3" and maybe more fields, which
@@ -29,17 +25,21 @@ void ImportAdr(const ReaderRun& run) {
 
   LineReader source(run.files);
   source.Open(run.SourcePath);
-  Text address, name, notes1, nickname, notes2, notes3;
+  Text line;
+  Text entry;
   while (!source.AtEnd()) {
-    const Text line = source.ReadLine();
+    source.ReadLine(line);
     std::string_view rest = line;
-    TakeTabField(rest, address);
+    const std::string_view address = TakeTabField(rest);
     if (rest.empty())
       continue;
-    for (Text* field : {&name, &notes1, &nickname, &notes2, &notes3})
-      TakeTabField(rest, *field);
+    const std::string_view name = TakeTabField(rest);
+    const std::string_view notes1 = TakeTabField(rest);
+    const std::string_view nickname = TakeTabField(rest);
+    const std::string_view notes2 = TakeTabField(rest);
+    const std::string_view notes3 = TakeTabField(rest);
 
-    Text entry = name;
+    entry.assign(name);
     if (withNickname) {
       entry.append(" (").append(nickname).append("): ");
     } else {
@@ -47,7 +47,7 @@ void ImportAdr(const ReaderRun& run) {
     }
     entry.append(address).append(kNotesBreak);
     entry.append(notes1).append("\\n").append(notes2).append("\\n").append(notes3);
-    run.ImportList.Add(std::move(entry));
+    run.ImportList.Add(entry);
   }
   source.Close();
 }

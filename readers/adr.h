@@ -9,7 +9,7 @@ namespace selvane {
 
 // Cuts the first tab-separated field off `rest`: the field is what stands before the first tab,
 // and `rest` keeps what follows that tab. Without a tab the field is all of `rest`, which becomes
-// empty. `rest` is a view of the line, so cutting field after field never copies what remains.
-void TakeTabField(std::string_view& rest, Text& field);
+// empty. Both are views of the line: cutting field after field copies nothing.
+std::string_view TakeTabField(std::string_view& rest);
 
 }  // namespace selvane

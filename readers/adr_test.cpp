@@ -46,9 +46,7 @@ TEST(TakeTabFieldTest, CutsAtTheFirstTab) {
   };
   for (const Case& c : cases) {
     std::string_view rest = c.line;
-    Text field = "earlier";
-    TakeTabField(rest, field);
-    EXPECT_EQ(field, c.field) << Escaped(c.line);
+    EXPECT_EQ(TakeTabField(rest), c.field) << Escaped(c.line);
     EXPECT_EQ(rest, c.rest) << Escaped(c.line);
   }
 }

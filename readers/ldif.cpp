@@ -1,5 +1,3 @@
-#include <utility>
-
 #include "readers/readers.h"
 #include "text/line_reader.h"
 
@@ -10,8 +8,9 @@ namespace selvane {
 void ImportLdif(const ReaderRun& run) {
   LineReader source(run.files);
   source.Open(run.SourcePath);
+  Text line;
   while (!source.AtEnd()) {
-    Text line = source.ReadLine();
+    source.ReadLine(line);
     if (!line.starts_with("dn: "))
       continue;
     // Without "cn=" this takes the "dn" alone, and the line keeps its ": ".
@@ -19,7 +18,7 @@ void ImportLdif(const ReaderRun& run) {
     const Pos mail = FirstPos(",mail=", line);
     DeleteRange(line, mail, 6);
     InsertAt(": ", line, mail);
-    run.ImportList.Add(std::move(line));
+    run.ImportList.Add(line);
   }
   source.Close();
 }

@@ -1,5 +1,3 @@
-#include <utility>
-
 #include "readers/readers.h"
 #include "text/line_reader.h"
 #include "text/messages.h"
@@ -27,23 +25,27 @@ void ImportTextListing(const ReaderRun& run) {
 
   Text nameLine;
   Text labelCandidate;
+  Text current;
+  Text entry;
   if (!source.AtEnd())
-    nameLine = source.ReadLine();
+    source.ReadLine(nameLine);
   if (!source.AtEnd())
-    labelCandidate = source.ReadLine();
+    source.ReadLine(labelCandidate);
   while (!source.AtEnd()) {
-    Text current = source.ReadLine();
+    source.ReadLine(current);
     if (IsLabelLine(labelCandidate)) {
       while (IsAddressLine(current)) {
-        run.ImportList.Add(nameLine + ": " + TrimSpaces(current));
+        entry.assign(nameLine).append(": ").append(TrimmedSpaces(current));
+        run.ImportList.Add(entry);
         if (source.AtEnd())
           break;
-        current = source.ReadLine();
+        source.ReadLine(current);
       }
     }
     // After a block the window moves on by one line only, so the label becomes the name line.
-    nameLine = std::move(labelCandidate);
-    labelCandidate = std::move(current);
+    // (The three texts trade places, keeping their memory.)
+    nameLine.swap(labelCandidate);
+    labelCandidate.swap(current);
   }
   source.Close();
 }

@@ -35,7 +35,7 @@ void LineReader::Open(const Text& path) {
     throw InOutError(status);
   file_ = std::move(file);
   buffer_.resize(kBufferSize);
-  next_ = end_ = 0;
+  next_ = end_ = endOfText_ = 0;
   exhausted_ = false;
 }
 
@@ -50,6 +50,8 @@ bool LineReader::Fill() {
     throw InOutError(status);
   next_ = 0;
   end_ = count;
+  endOfText_ = static_cast<std::size_t>(
+      FindByte(buffer_.data(), buffer_.data() + count, kEndOfText) - buffer_.data());
   exhausted_ = count == 0;
   return count > 0;
 }
@@ -60,24 +62,27 @@ bool LineReader::AtEnd() {
 
 Text LineReader::ReadLine() {
   Text line;
+  ReadLine(line);
+  return line;
+}
+
+void LineReader::ReadLine(Text& line) {
+  line.clear();
   while (Fill()) {
+    // The 0x1A of the buffer was found when it was filled: only the CR is sought per line.
     const char* first = buffer_.data() + next_;
-    const char* last = buffer_.data() + end_;
-    // The nearer of the next CR and the next Ctrl-Z, each found by one search.
-    const char* stop = FindByte(first, last, kCarriageReturn);
-    stop = FindByte(first, stop, kEndOfText);
+    const char* stop = FindByte(first, buffer_.data() + endOfText_, kCarriageReturn);
     line.append(first, stop);
     next_ = static_cast<std::size_t>(stop - buffer_.data());
-    if (stop == last)
+    if (next_ == end_)
       continue;
     if (*stop == kEndOfText)
-      return line;
+      return;
     ++next_;  // the CR
     if (Fill() && buffer_[next_] == kLineFeed)
       ++next_;
-    return line;
+    return;
   }
-  return line;
 }
 
 void LineReader::Close() {

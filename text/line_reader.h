@@ -28,6 +28,8 @@ class LineReader {
   bool AtEnd();
   // The bytes up to the next CR, 0x1A or the end of the file, without any line end.
   Text ReadLine();
+  // The same into `line`, which keeps its memory from one line to the next.
+  void ReadLine(Text& line);
   void Close();
 
  private:
@@ -39,6 +41,7 @@ class LineReader {
   std::vector<char> buffer_;
   std::size_t next_ = 0;  // the buffered bytes not taken yet are [next_, end_)
   std::size_t end_ = 0;
+  std::size_t endOfText_ = 0;  // the first 0x1A at or after next_, or end_
   bool exhausted_ = false;
 };
 

@@ -135,13 +135,17 @@ Text CopyRange(std::string_view text, Pos index, Pos count) {
 }
 
 Text TrimSpaces(std::string_view text) {
+  return Text(TrimmedSpaces(text));
+}
+
+std::string_view TrimmedSpaces(std::string_view text) {
   std::size_t first = 0;
   std::size_t end = text.size();
   while (first < end && IsSpaceOrControl(text[first]))
     ++first;
   while (end > first && IsSpaceOrControl(text[end - 1]))
     --end;
-  return Text(text.substr(first, end - first));
+  return text.substr(first, end - first);
 }
 
 Text UpperAscii(std::string_view text) {

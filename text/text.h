@@ -59,6 +59,8 @@ Text CopyRange(std::string_view text, Pos index, Pos count);
 
 // Removes leading and trailing bytes of value 0x20 or lower.
 Text TrimSpaces(std::string_view text);
+// The same as a view into the text.
+std::string_view TrimmedSpaces(std::string_view text);
 
 Text UpperAscii(std::string_view text);
 
