@@ -93,10 +93,7 @@ void NewBook::Begin(bool grouped) {
 void NewBook::AppendExistingBook() {
   // Every byte of the previous book is carried over, NUL bytes included; its lines end in CR LF
   // as every new line does.
-  existingBook_->ReadAll(NulBytes::kKeep, [this](std::string_view line) {
-    replacement_->Append(line);
-    replacement_->Append("\r\n");
-  });
+  existingBook_->ReadWithCrLf([this](std::string_view bytes) { replacement_->Append(bytes); });
 }
 
 }  // namespace selvane

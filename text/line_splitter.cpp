@@ -8,7 +8,10 @@
 namespace selvane {
 namespace {
 
-constexpr std::size_t kReadPiece = 1024 * 1024;
+// A file is read in pieces of the first size, doubled with each read up to the largest: a small
+// file costs little memory, a large one few calls.
+constexpr std::size_t kFirstReadPiece = 64 * 1024;
+constexpr std::size_t kLargestReadPiece = 1024 * 1024;
 
 }  // namespace
 
@@ -19,20 +22,39 @@ FileLines::FileLines(platform::FileSystem& files, const Text& path) {
 
 FileLines::~FileLines() = default;
 
+std::string_view FileLines::ReadPiece() {
+  if (buffer_.empty()) {
+    buffer_.resize(kFirstReadPiece);
+  } else if (buffer_.size() < kLargestReadPiece) {
+    buffer_.resize(buffer_.size() * 2);
+  }
+  std::size_t count = 0;
+  if (!file_->Read(buffer_.data(), buffer_.size(), &count).ok())
+    throw Error(messages::kStreamReadError);
+  return std::string_view(buffer_.data(), count);
+}
+
 void FileLines::ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine) {
   LineSplitter splitter;
-  const std::unique_ptr<char[]> buffer(new char[kReadPiece]);
   while (file_) {
-    std::size_t count = 0;
-    if (!file_->Read(buffer.get(), kReadPiece, &count).ok())
-      throw Error(messages::kStreamReadError);
-    const std::string_view piece(buffer.get(), count);
+    const std::string_view piece = ReadPiece();
     const std::size_t nul = nulBytes == NulBytes::kEndText ? piece.find('\0') : piece.npos;
     splitter.Feed(piece.substr(0, nul), onLine);
-    if (count == 0 || nul != piece.npos)
+    if (piece.empty() || nul != piece.npos)
       file_.reset();  // the end, or the end of the text: the rest is not read
   }
   splitter.Finish(onLine);
+}
+
+void FileLines::ReadWithCrLf(const std::function<void(std::string_view)>& out) {
+  CrLfLineEnds lineEnds;
+  while (file_) {
+    const std::string_view piece = ReadPiece();
+    lineEnds.Feed(piece, out);
+    if (piece.empty())
+      file_.reset();
+  }
+  lineEnds.Finish(out);
 }
 
 void ReadLinesOfFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes,

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "text/text.h"
@@ -29,6 +30,25 @@ class LineSplitter {
   bool afterCr_ = false;  // the last piece ended in a CR, which a LF at the next one's start pairs
 };
 
+// The bytes of a text as its lines are saved: each followed by CR LF. That is the text with each
+// line end (CR, LF or CR LF) made CR LF, and CR LF added after a last line that has none. The
+// bytes may come piece by piece; the runs between the line ends to mend are handed on as they
+// are, so a text whose lines already end in CR LF passes in the pieces it came in.
+class CrLfLineEnds {
+ public:
+  // Hands the piece's bytes on to `out` (a callable taking std::string_view), in one or more
+  // runs; a CR at its end waits for the next piece.
+  template <typename Out>
+  void Feed(std::string_view piece, Out&& out);
+  // Ends the last line.
+  template <typename Out>
+  void Finish(Out&& out);
+
+ private:
+  char last_ = '\0';  // the last byte fed
+  bool any_ = false;  // whether a byte was fed
+};
+
 // What a NUL byte does in the bytes of a file that is split into lines.
 enum class NulBytes {
   kEndText,  // the text ends at the first NUL
@@ -48,9 +68,17 @@ class FileLines {
   // Hands each line to `onLine`, then closes the file. A failed read raises
   // "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
   void ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine);
+  // Hands on every byte, NUL included, with the line ends made CR LF (CrLfLineEnds), then
+  // closes the file. A failed read raises "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+  void ReadWithCrLf(const std::function<void(std::string_view)>& out);
 
  private:
+  // Reads the next piece into the buffer, which grows with the file up to its largest size;
+  // an empty piece at the end. A failed read raises "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+  std::string_view ReadPiece();
+
   std::unique_ptr<platform::InputFile> file_;
+  std::vector<char> buffer_;
 };
 
 // Opens the file and hands each of its lines to `onLine`, as FileLines does.
@@ -113,6 +141,61 @@ void LineSplitter::Finish(OnLine&& onLine) {
   partial_.clear();
   hasPartial_ = false;
   afterCr_ = false;
+}
+
+// The first i in [from, size - 1) where the byte at i is a CR and the next no LF, or the next is a
+// LF and the byte at i no CR; size - 1 (or 0) when there is none.
+inline std::size_t NextUnpairedLineEnd(std::string_view bytes, std::size_t from) {
+  const std::size_t last = bytes.empty() ? 0 : bytes.size() - 1;
+  const char* const p = bytes.data();
+  // Blocks are tested whole, without a branch per byte, so that the test runs on vectors.
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = from;
+  while (i + kBlock <= last) {
+    unsigned unpaired = 0;
+    for (std::size_t j = i; j < i + kBlock; ++j)
+      unpaired |= static_cast<unsigned>(p[j] == '\r') ^ static_cast<unsigned>(p[j + 1] == '\n');
+    if (unpaired != 0)
+      break;
+    i += kBlock;
+  }
+  for (; i < last; ++i) {
+    if ((p[i] == '\r') != (p[i + 1] == '\n'))
+      return i;
+  }
+  return last;
+}
+
+template <typename Out>
+void CrLfLineEnds::Feed(std::string_view piece, Out&& out) {
+  if (piece.empty())
+    return;
+  // Where the last piece ended in a CR, or this one begins with a LF, the pair spans the two.
+  if (last_ == '\r' && piece[0] != '\n')
+    out(std::string_view("\n"));
+  else if (last_ != '\r' && piece[0] == '\n')
+    out(std::string_view("\r"));
+  std::size_t start = 0;
+  for (std::size_t i = NextUnpairedLineEnd(piece, 0); i + 1 < piece.size();
+       i = NextUnpairedLineEnd(piece, i + 1)) {
+    out(piece.substr(start, i + 1 - start));
+    // A CR alone gets its LF after it; a LF alone its CR before it.
+    out(std::string_view(piece[i] == '\r' ? "\n" : "\r"));
+    start = i + 1;
+  }
+  out(piece.substr(start));
+  last_ = piece.back();
+  any_ = true;
+}
+
+template <typename Out>
+void CrLfLineEnds::Finish(Out&& out) {
+  if (any_ && last_ == '\r')
+    out(std::string_view("\n"));
+  else if (any_ && last_ != '\n')
+    out(std::string_view("\r\n"));
+  last_ = '\0';
+  any_ = false;
 }
 
 }  // namespace selvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "text/test_support.h"
@@ -48,6 +49,67 @@ TEST(LineSplitterTest, LineEndsWhereverThePiecesAreCut) {
       for (std::size_t second = first; second <= c.text.size(); ++second)
         EXPECT_EQ(Split(c.text, {first, second}), c.lines) << Escaped(c.text);
     }
+  }
+}
+
+// The text as its lines are saved, each followed by CR LF: what CrLfLineEnds must give.
+Text SavedLines(std::string_view text) {
+  Text saved;
+  for (const Text& line : Split(text, {}))
+    saved += line + "\r\n";
+  return saved;
+}
+
+// The text through CrLfLineEnds, fed in pieces cut at the given positions.
+Text WithCrLf(std::string_view text, const std::vector<std::size_t>& cuts) {
+  Text out;
+  const auto put = [&out](std::string_view bytes) { out += bytes; };
+  CrLfLineEnds lineEnds;
+  std::size_t from = 0;
+  for (const std::size_t cut : cuts) {
+    lineEnds.Feed(text.substr(from, cut - from), put);
+    from = cut;
+  }
+  lineEnds.Feed(text.substr(from), put);
+  lineEnds.Finish(put);
+  return out;
+}
+
+TEST(CrLfLineEndsTest, GivesTheSavedLinesWhereverThePiecesAreCut) {
+  const Text texts[] = {
+      "a\r\nb\rc\nd", "a\n\rb", "a\r\r\nb\r\n", "\r\n",        "\n",       "\r", "\r\r",
+      "\n\n",         "",       "no line end",  "x\0y\r\n\0"s, "\n\r\n\r",
+  };
+  for (const Text& text : texts) {
+    const Text expected = SavedLines(text);
+    EXPECT_EQ(WithCrLf(text, {}), expected) << Escaped(text);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t second = first; second <= text.size(); ++second)
+        EXPECT_EQ(WithCrLf(text, {first, second}), expected) << Escaped(text);
+    }
+  }
+}
+
+// Long runs of lines that end in CR LF, which pass in blocks, with a line end to mend here and
+// there: anywhere in a block, at its edges, and across the pieces' edges.
+TEST(CrLfLineEndsTest, MendsTheLineEndsBetweenLongRuns) {
+  std::mt19937 random(20261215);
+  const char bytes[] = {'a', 'b', '\x81', '\0', ' '};
+  for (int round = 0; round < 200; ++round) {
+    Text text;
+    while (text.size() < 3000) {
+      const std::size_t length = random() % 150;
+      for (std::size_t i = 0; i < length; ++i)
+        text += bytes[random() % sizeof bytes];
+      const std::uint32_t end = random() % 20;
+      text += end == 0 ? "\r" : end == 1 ? "\n" : end == 2 ? "\n\r" : "\r\n";
+    }
+    if (random() % 2 == 0)
+      text.pop_back();
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = random() % 700; cut < text.size(); cut += 1 + random() % 700)
+      cuts.push_back(cut);
+    EXPECT_EQ(WithCrLf(text, cuts), SavedLines(text)) << "round " << round;
   }
 }
 
