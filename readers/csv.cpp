@@ -4,31 +4,62 @@
 
 namespace selvane {
 
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// Where the bytes that decide a record stand in a line, found in one pass: the first comma byte,
+// and the last comma and the last at sign that are characters of their own (not the second byte
+// of a double-byte character).
+struct RecordMarks {
+  std::size_t firstComma = kNone;
+  std::size_t lastComma = kNone;
+  std::size_t lastAt = kNone;
+};
+
+RecordMarks FindRecordMarks(std::string_view line, const LeadByteSet& leadBytes) {
+  RecordMarks marks;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ',') {
+      if (marks.firstComma == kNone)
+        marks.firstComma = i;
+      marks.lastComma = i;
+    } else if (c == '@') {
+      marks.lastAt = i;
+    } else if (leadBytes.Contains(static_cast<unsigned char>(c)) && i + 1 < line.size()) {
+      // The second byte is part of the character, though a comma there still counts as the
+      // first comma byte.
+      if (line[i + 1] == ',' && marks.firstComma == kNone)
+        marks.firstComma = i + 1;
+      ++i;
+    }
+    ++i;
+  }
+  return marks;
+}
+
+}  // namespace
+
 // A record line holds a comma and an at sign, its last at sign after its first comma. The first
 // comma becomes ": "; the last comma becomes the notes break when it stands after the last at
 // sign. Every other byte stays as it is. The source is split into lines as the string list
 // loads a file (CR, LF or CR LF; a NUL ends the text), line by line as it is read.
 void ImportCsv(const ReaderRun& run) {
+  const LeadByteSet& leadBytes = LeadBytes();
   Text entry;
   ReadLinesOfFile(run.files, run.SourcePath, NulBytes::kEndText, [&](std::string_view line) {
-    const Pos firstComma = FirstPos(",", line);
-    const Pos lastAt = LastCharPos("@", line);
-    if (firstComma == 0 || lastAt == 0 || lastAt < firstComma)
+    const RecordMarks marks = FindRecordMarks(line, leadBytes);
+    if (marks.firstComma == kNone || marks.lastAt == kNone || marks.lastAt < marks.firstComma)
       return;
-    const Pos lastComma = LastCharPos(",", line);
-    const auto before = [line](Pos position) {
-      return line.substr(0, static_cast<std::size_t>(position - 1));
-    };
-    const auto after = [line](Pos position) {
-      return line.substr(static_cast<std::size_t>(position));
-    };
-    entry.assign(before(firstComma)).append(": ");
-    if (lastComma > firstComma && lastComma > lastAt) {
-      entry.append(line.substr(static_cast<std::size_t>(firstComma),
-                               static_cast<std::size_t>(lastComma - firstComma - 1)));
-      entry.append(kNotesBreak).append(after(lastComma));
+    entry.assign(line.substr(0, marks.firstComma)).append(": ");
+    if (marks.lastComma != kNone && marks.lastComma > marks.firstComma &&
+        marks.lastComma > marks.lastAt) {
+      entry.append(line.substr(marks.firstComma + 1, marks.lastComma - marks.firstComma - 1));
+      entry.append(kNotesBreak).append(line.substr(marks.lastComma + 1));
     } else {
-      entry.append(after(firstComma));
+      entry.append(line.substr(marks.firstComma + 1));
     }
     run.ImportList.Add(entry);
   });

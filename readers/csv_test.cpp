@@ -72,6 +72,15 @@ TEST(ImportCsvTest, SecondBytesOfKanjiAreNoAtSignsOrCommas) {
        "b",
        {"Name A: a@x\x81\x2C"
         "b"}},
+      // A comma that is a second byte still ends the name when it is the first comma byte.
+      {"\x81,Name,a@x", {"\x81: Name,a@x"}},
+      {"\x81,Name,a@x,n", {"\x81: Name,a@x" + kBreak + "n"}},
+      // In a run of lead bytes every other byte begins a character.
+      {"N,\x81\x81@a@x\x81\x81\x81@", {"N: \x81\x81@a@x\x81\x81\x81@"}},
+      {"N,\x81\x81\x81@", {}},
+      {"N,a@x,\x81\x81\x81,", {"N: a@x" + kBreak + "\x81\x81\x81,"}},
+      {"N,a@x,\x81\x81,", {"N: a@x,\x81\x81" + kBreak}},
+      {"N,a@x\x81", {"N: a@x\x81"}},  // a lead byte at the end of the line stands alone
   });
 }
 

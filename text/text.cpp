@@ -18,6 +18,15 @@ char ToUpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The sets searched for are a byte or two: a loop beats a library call per byte.
+bool InSet(std::string_view set, char byte) {
+  for (const char member : set) {
+    if (member == byte)
+      return true;
+  }
+  return false;
+}
+
 bool IsSpaceOrControl(char c) {
   return static_cast<unsigned char>(c) <= 0x20;
 }
@@ -93,7 +102,7 @@ Pos LastCharPos(std::string_view set, std::string_view text, const LeadByteSet& 
   Pos position = static_cast<Pos>(text.size());
   while (position >= 1) {
     const unsigned char byte = ByteAt(text, position);
-    if (byte != 0 && set.find(static_cast<char>(byte)) != std::string_view::npos) {
+    if (byte != 0 && InSet(set, static_cast<char>(byte))) {
       if (!isSecondByte(position))
         return position;
       position -= 2;  // the whole double-byte character
