@@ -211,9 +211,11 @@ class PosixOutputFile final : public OutputFile {
         return StatusOfErrno(errno);
       }
     }
+    StartWriteBack(*written);
     return FileStatus::Ok();
   }
 
+  // Whatever is still waiting to go to the disk, Flush waits for.
   FileStatus Flush() override {
     return RetryOnSignal([&] { return ::fsync(fd_); }) == 0 ? FileStatus::Ok()
                                                             : StatusOfErrno(errno);
@@ -232,8 +234,24 @@ class PosixOutputFile final : public OutputFile {
  private:
   int fd_;
   Bytes target_;
+  // Has the system begin to write each few megabytes as they come, without waiting for it, so
+  // that the disk works while the rest is being made and the final fsync has little left to do.
+  void StartWriteBack([[maybe_unused]] std::size_t written) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr off_t kWriteBackPiece = 8 * 1024 * 1024;
+    size_ += static_cast<off_t>(written);
+    if (size_ - writtenBack_ < kWriteBackPiece)
+      return;
+    // A failure here only loses the head start: Flush reports any error of the disk.
+    (void)::sync_file_range(fd_, writtenBack_, size_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    writtenBack_ = size_;
+#endif
+  }
+
   Bytes path_;
-  bool named_;  // created under its name, not by O_TMPFILE
+  bool named_;             // created under its name, not by O_TMPFILE
+  off_t size_ = 0;         // the bytes written so far
+  off_t writtenBack_ = 0;  // the bytes the system was asked to begin writing
 };
 
 // Holds the folder of a file, or failing that a lock file beside it, which goes with the lock.
