@@ -8,8 +8,8 @@
 namespace selvane {
 namespace {
 
-// A file is read in pieces of the first size, doubled with each read up to the largest: a small
-// file costs little memory, a large one few calls.
+// A file is read in pieces of the first size, doubled each time a piece fills them up to the
+// largest: a small file costs little memory, a large one few calls.
 constexpr std::size_t kFirstReadPiece = 64 * 1024;
 constexpr std::size_t kLargestReadPiece = 1024 * 1024;
 
@@ -23,15 +23,16 @@ FileLines::FileLines(platform::FileSystem& files, const Text& path) {
 FileLines::~FileLines() = default;
 
 std::string_view FileLines::ReadPiece() {
-  if (buffer_.empty()) {
-    buffer_.resize(kFirstReadPiece);
-  } else if (buffer_.size() < kLargestReadPiece) {
-    buffer_.resize(buffer_.size() * 2);
+  // The piece before filled the buffer: the file is larger, take larger pieces.
+  if (bufferSize_ == 0 || (filled_ && bufferSize_ < kLargestReadPiece)) {
+    bufferSize_ = bufferSize_ == 0 ? kFirstReadPiece : bufferSize_ * 2;
+    buffer_.reset(new char[bufferSize_]);
   }
   std::size_t count = 0;
-  if (!file_->Read(buffer_.data(), buffer_.size(), &count).ok())
+  if (!file_->Read(buffer_.get(), bufferSize_, &count).ok())
     throw Error(messages::kStreamReadError);
-  return std::string_view(buffer_.data(), count);
+  filled_ = count == bufferSize_;
+  return std::string_view(buffer_.get(), count);
 }
 
 void FileLines::ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine) {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform.h"
 #include "text/text.h"
@@ -78,7 +77,9 @@ class FileLines {
   std::string_view ReadPiece();
 
   std::unique_ptr<platform::InputFile> file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t bufferSize_ = 0;
+  bool filled_ = false;  // the last piece filled the buffer
 };
 
 // Opens the file and hands each of its lines to `onLine`, as FileLines does.
