@@ -13,18 +13,25 @@ namespace {
 using namespace std::literals;
 using testing::Escaped;
 
+// Feeds the text to the stage (a LineSplitter or a CrLfLineEnds) in pieces cut at the given
+// positions, then finishes it.
+template <typename Stage, typename Out>
+void FeedInPieces(Stage& stage, std::string_view text, const std::vector<std::size_t>& cuts,
+                  Out&& out) {
+  std::size_t from = 0;
+  for (const std::size_t cut : cuts) {
+    stage.Feed(text.substr(from, cut - from), out);
+    from = cut;
+  }
+  stage.Feed(text.substr(from), out);
+  stage.Finish(out);
+}
+
 // The lines of the text, fed in pieces cut at the given positions.
 std::vector<Text> Split(std::string_view text, const std::vector<std::size_t>& cuts) {
   std::vector<Text> lines;
-  const auto add = [&lines](std::string_view line) { lines.emplace_back(line); };
   LineSplitter splitter;
-  std::size_t from = 0;
-  for (const std::size_t cut : cuts) {
-    splitter.Feed(text.substr(from, cut - from), add);
-    from = cut;
-  }
-  splitter.Feed(text.substr(from), add);
-  splitter.Finish(add);
+  FeedInPieces(splitter, text, cuts, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 
@@ -63,15 +70,8 @@ Text SavedLines(std::string_view text) {
 // The text through CrLfLineEnds, fed in pieces cut at the given positions.
 Text WithCrLf(std::string_view text, const std::vector<std::size_t>& cuts) {
   Text out;
-  const auto put = [&out](std::string_view bytes) { out += bytes; };
   CrLfLineEnds lineEnds;
-  std::size_t from = 0;
-  for (const std::size_t cut : cuts) {
-    lineEnds.Feed(text.substr(from, cut - from), put);
-    from = cut;
-  }
-  lineEnds.Feed(text.substr(from), put);
-  lineEnds.Finish(put);
+  FeedInPieces(lineEnds, text, cuts, [&out](std::string_view bytes) { out += bytes; });
   return out;
 }
 
