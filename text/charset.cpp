@@ -365,6 +365,11 @@ void AnsiEncoder::Put(char32_t character, Text& out) {
 Text AnsiEncoder::FromUtf8(std::string_view bytes) {
   Text out;
   out.reserve(bytes.size());  // no character takes more bytes in a code page than in UTF-8
+  FromUtf8(bytes, out);
+  return out;
+}
+
+void AnsiEncoder::FromUtf8(std::string_view bytes, Text& out) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char byte = static_cast<unsigned char>(bytes[at]);
@@ -397,7 +402,6 @@ Text AnsiEncoder::FromUtf8(std::string_view bytes) {
       ++at;
     }
   }
-  return out;
 }
 
 template <typename UnitAt>

@@ -92,6 +92,8 @@ class AnsiEncoder {
 
   // Invalid sequences count as characters that cannot be converted, one per byte.
   Text FromUtf8(std::string_view bytes);
+  // The same, appended to `out`.
+  void FromUtf8(std::string_view bytes, Text& out);
   Text FromUtf16(std::string_view bytes, bool bigEndian);
   // Text already decoded into UTF-16 code units.
   Text FromUtf16(std::u16string_view units);
