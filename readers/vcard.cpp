@@ -1,6 +1,6 @@
 #include "readers/vcard.h"
 
-#include <utility>
+#include <array>
 
 #include "readers/readers.h"
 #include "text/line_reader.h"
@@ -8,37 +8,145 @@
 namespace selvane {
 namespace {
 
-// The word may stand anywhere in the line, in any letter case. One pass: since its first letter
-// appears nowhere else in it, a match that breaks can only start again at the byte that broke it.
+char UpperAsciiOf(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// `upper` is written in capitals; the text may be in any letter case.
+bool SameIgnoringCase(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size())
+    return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (UpperAsciiOf(text[i]) != upper[i])
+      return false;
+  }
+  return true;
+}
+
+bool StartsIgnoringCase(std::string_view line, std::string_view upperPrefix) {
+  return line.size() >= upperPrefix.size() &&
+         SameIgnoringCase(line.substr(0, upperPrefix.size()), upperPrefix);
+}
+
+// The word may stand anywhere in the line, in any letter case. Its hyphen is the one byte of it
+// that no letter case changes, so only the hyphens of the line are looked at.
 bool MentionsQuotedPrintable(std::string_view line) {
-  constexpr std::string_view kWord = "QUOTED-PRINTABLE";
-  std::size_t matched = 0;
-  for (const char c : line) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper == kWord[matched]) {
-      if (++matched == kWord.size())
-        return true;
-    } else {
-      matched = upper == kWord[0] ? 1 : 0;
-    }
+  constexpr std::string_view kBefore = "QUOTED";
+  constexpr std::string_view kAfter = "PRINTABLE";
+  if (line.size() < kBefore.size() + 1 + kAfter.size())
+    return false;
+  for (std::size_t hyphen = line.find('-', kBefore.size());
+       hyphen != std::string_view::npos && hyphen + 1 + kAfter.size() <= line.size();
+       hyphen = line.find('-', hyphen + 1)) {
+    if (SameIgnoringCase(line.substr(hyphen - kBefore.size(), kBefore.size()), kBefore) &&
+        SameIgnoringCase(line.substr(hyphen + 1, kAfter.size()), kAfter))
+      return true;
   }
   return false;
 }
 
+// The value of each byte as a hexadecimal digit, -1 for a byte that is none.
+constexpr std::array<signed char, 256> kHexDigitValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int digit = 0; digit < 10; ++digit)
+    values['0' + digit] = static_cast<signed char>(digit);
+  for (int digit = 0; digit < 6; ++digit) {
+    values['A' + digit] = static_cast<signed char>(10 + digit);
+    values['a' + digit] = static_cast<signed char>(10 + digit);
+  }
+  return values;
+}();
+
 int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
+  return kHexDigitValues[static_cast<unsigned char>(c)];
+}
+
+// The decoding never lengthens the text: the bytes are written straight into room made for
+// them at the end of `decoded`, which is then cut to what they took.
+void AppendDecodedQuotedPrintable(std::string_view line, Text& decoded) {
+  const std::size_t start = decoded.size();
+  decoded.resize(start + line.size());
+  char* out = decoded.data() + start;
+  const char* at = line.data();
+  const char* const end = at + line.size();
+  while (end - at >= 3) {
+    if (*at != '=') {
+      *out++ = *at++;
+      continue;
+    }
+    const int high = HexDigitValue(at[1]);
+    const int low = HexDigitValue(at[2]);
+    *out++ = (high | low) < 0 ? ' ' : static_cast<char>(high * 16 + low);
+    at += 3;
+  }
+  // The last two bytes: an equals sign among them has one or no byte after it.
+  while (at != end) {
+    const char c = *at++;
+    if (c != '=') {
+      *out++ = c;
+      continue;
+    }
+    const int value = at == end ? -1 : HexDigitValue(*at++);
+    *out++ = value < 0 ? ' ' : static_cast<char>(value);
+  }
+  decoded.resize(static_cast<std::size_t>(out - decoded.data()));
+}
+
+// The value of the line, as a view of the line or of `decoded`, which holds the decoded line
+// when the line mentions quoted-printable.
+std::string_view ValueOf(std::string_view line, bool quotedPrintable, Text& decoded) {
+  if (quotedPrintable) {
+    // The whole line is decoded, property name and parameters too, before the colon is sought.
+    decoded.clear();
+    AppendDecodedQuotedPrintable(line, decoded);
+    line = decoded;
+  }
+  const std::size_t colon = line.find(':');
+  return TrimmedSpaces(line.substr(colon == std::string_view::npos ? 0 : colon + 1));
+}
+
+// Line breaks are first made CR LF (CR alone and LF alone each count as one), with the second
+// byte of a double-byte character copied as it is; then every CR LF pair in the result becomes
+// "\n". No other CR LF pair can arise in between, as no lead byte is a CR or a LF: so each line
+// break becomes "\n" and every other byte stays, in one pass. A line break takes at most two
+// bytes for its one or two, so room for twice the text is made and cut afterwards.
+void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
+  bool lineBreak = false;
+  for (const char c : text)
+    lineBreak |= c == '\r' || c == '\n';
+  if (!lineBreak) {
+    escaped.append(text);
+    return;
+  }
+
+  const std::size_t start = escaped.size();
+  escaped.resize(start + 2 * text.size());
+  char* out = escaped.data() + start;
+  const LeadByteSet& leadBytes = LeadBytes();
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    const char c = *at++;
+    if (c == '\r' || c == '\n') {
+      *out++ = '\\';
+      *out++ = 'n';
+      if (c == '\r' && at != end && *at == '\n')
+        ++at;
+    } else {
+      *out++ = c;
+      if (leadBytes.Contains(static_cast<unsigned char>(c)) && at != end)
+        *out++ = *at++;
+    }
+  }
+  escaped.resize(static_cast<std::size_t>(out - escaped.data()));
 }
 
 // The end of the card's search and of the card: "BEGIN:VCARD" and "END:VCARD", the value
 // compared after trimming and decoding like any other.
-bool IsDelimiter(std::string_view property, std::string_view line) {
-  return LineStartsWith(property, line) && ValueIs("VCARD", line);
+bool IsDelimiter(std::string_view upperProperty, std::string_view line, Text& decoded) {
+  return StartsIgnoringCase(line, upperProperty) &&
+         SameIgnoringCase(ValueOf(line, MentionsQuotedPrintable(line), decoded), "VCARD");
 }
 
 }  // namespace
@@ -48,119 +156,92 @@ bool LineStartsWith(std::string_view prefix, std::string_view line) {
 }
 
 bool ValueIs(std::string_view expected, std::string_view line) {
-  return SameTextAscii(expected, VCardValue(line));
+  Text decoded;
+  return SameTextAscii(expected, ValueOf(line, MentionsQuotedPrintable(line), decoded));
 }
 
 Text VCardValue(std::string_view line) {
   Text decoded;
-  if (MentionsQuotedPrintable(line)) {
-    // The whole line is decoded, property name and parameters too, before the colon is sought.
-    decoded = DecodeQuotedPrintable(line);
-    line = decoded;
-  }
-  const std::size_t colon = line.find(':');
-  return TrimSpaces(line.substr(colon == std::string_view::npos ? 0 : colon + 1));
+  return Text(ValueOf(line, MentionsQuotedPrintable(line), decoded));
 }
 
 Text DecodeQuotedPrintable(std::string_view line) {
   Text decoded;
   decoded.reserve(line.size());
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] != '=') {
-      decoded += line[i++];
-      continue;
-    }
-    const std::string_view digits = line.substr(i + 1, 2);
-    int value = digits.empty() ? -1 : 0;
-    for (const char digit : digits) {
-      const int digitValue = HexDigitValue(digit);
-      value = (value < 0 || digitValue < 0) ? -1 : value * 16 + digitValue;
-    }
-    decoded += value < 0 ? ' ' : static_cast<char>(value);
-    i += 3;
-  }
+  AppendDecodedQuotedPrintable(line, decoded);
   return decoded;
 }
 
-// Line breaks are first made CR LF (CR alone and LF alone each count as one), with the second
-// byte of a double-byte character copied as it is; then every CR LF pair in the result becomes
-// "\n". Both steps are done in one pass: the second works on the bytes the first gives, holding
-// back a CR until the byte after it shows whether it opens a pair.
 Text EscapeLineBreaks(std::string_view text) {
   Text escaped;
   escaped.reserve(text.size());
-  bool heldCarriageReturn = false;
-  const auto put = [&](char c) {
-    if (heldCarriageReturn) {
-      heldCarriageReturn = false;
-      if (c == '\n') {
-        escaped += "\\n";
-        return;
-      }
-      escaped += '\r';
-    }
-    if (c == '\r') {
-      heldCarriageReturn = true;
-    } else {
-      escaped += c;
-    }
-  };
-
-  const LeadByteSet& leadBytes = LeadBytes();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      put('\r');
-      put('\n');
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-    } else if (leadBytes.Contains(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
-      put(c);
-      put(text[i + 1]);
-      i += 2;
-    } else {
-      put(c);
-      i += 1;
-    }
-  }
-  if (heldCarriageReturn)
-    escaped += '\r';
+  AppendEscapedLineBreaks(text, escaped);
   return escaped;
 }
 
 // Cards are found by their "BEGIN:VCARD" line and end at their "END:VCARD" line. Inside a card,
 // FN and NOTE set the name and the notes for the EMAIL lines after them; a new card starts afresh.
+// Every text keeps its memory from one line to the next.
 void ImportVCard(const ReaderRun& run) {
+  Text line;
+  Text decoded;
+  Text converted;
+  Text namePrefix;
+  Text notesSuffix;
+  Text entry;
+
   // A value that its line declares to be UTF-8 and hides in quoted-printable encoding came
   // through the conversion of a converted source unchanged: it is converted once decoded.
-  const auto valueOf = [&run](std::string_view line) {
-    Text value = VCardValue(line);
-    if (run.utf8Values != nullptr && MentionsQuotedPrintable(line) && DeclaresUtf8(line))
-      value = run.utf8Values->FromUtf8(value);
-    return value;
+  const auto valueOf = [&](std::string_view text) -> std::string_view {
+    const bool quotedPrintable = MentionsQuotedPrintable(text);
+    const std::string_view value = ValueOf(text, quotedPrintable, decoded);
+    if (run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
+      return value;
+    converted.clear();
+    run.utf8Values->FromUtf8(value, converted);
+    return converted;
   };
 
   LineReader source(run.files);
   source.Open(run.SourcePath);
-  Text line;
+  bool inCard = false;
   while (!source.AtEnd()) {
-    line.clear();
-    while (!source.AtEnd() && !IsDelimiter("BEGIN:", line))
-      line = source.ReadLine();
-
-    Text namePrefix = "NoName: ";
-    Text notesSuffix;
-    // The end test sees the line of the previous pass, the start line first; so the end line is
-    // read and tested below like any other before it ends the card.
-    while (!source.AtEnd() && !IsDelimiter("END:", line)) {
-      line = source.ReadLine();
-      if (LineStartsWith("FN", line))
-        namePrefix = valueOf(line) + ": ";
-      if (LineStartsWith("NOTE", line))
-        notesSuffix = kNotesBreak + EscapeLineBreaks(valueOf(line));
-      if (LineStartsWith("EMAIL", line))
-        run.ImportList.Add(namePrefix + valueOf(line) + notesSuffix);
+    source.ReadLine(line);
+    if (!inCard) {
+      if (IsDelimiter("BEGIN:", line, decoded)) {
+        inCard = true;
+        namePrefix = "NoName: ";
+        notesSuffix.clear();
+      }
+      continue;
+    }
+    // FN, NOTE and EMAIL differ in their first letter; END: is tested after the line has been
+    // taken like any other, which it passes none of.
+    switch (line.empty() ? '\0' : UpperAsciiOf(line[0])) {
+      case 'F':
+        if (StartsIgnoringCase(line, "FN")) {
+          namePrefix = valueOf(line);
+          namePrefix += ": ";
+        }
+        break;
+      case 'N':
+        if (StartsIgnoringCase(line, "NOTE")) {
+          notesSuffix = kNotesBreak;
+          AppendEscapedLineBreaks(valueOf(line), notesSuffix);
+        }
+        break;
+      case 'E':
+        if (StartsIgnoringCase(line, "EMAIL")) {
+          entry = namePrefix;
+          entry += valueOf(line);
+          entry += notesSuffix;
+          run.ImportList.Add(entry);
+        } else if (IsDelimiter("END:", line, decoded)) {
+          inCard = false;
+        }
+        break;
+      default:
+        break;
     }
   }
   source.Close();

@@ -33,6 +33,8 @@ TEST(DecodeQuotedPrintableTest, EqualsSignAndTwoBytesGiveOneByte) {
       {"ENCODING=QUOTED-PRINTABLE", "ENCODING OTED-PRINTABLE"},  // "=QU" is no byte
       {"Ta=", "Ta "},                                            // a soft line break
       {"=4", "\x04"},
+      {"ab=4", "ab\x04"},  // the last bytes of a longer line
+      {"=41=", "A "},
       {"=4G", " "},
       {"==41", " 1"},
       {"a=3D=3D", "a=="},

@@ -1,6 +1,7 @@
 #include "text/charset.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -11,8 +12,8 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
-// Longest line head kept while looking for a vCard line's parameters: property names and
-// parameters are short, and a longer head is no parameter list.
+// How much of a vCard line's head is looked at for its parameters: property names and parameters
+// are short, and a longer head is no parameter list.
 constexpr std::size_t kLongestLineHead = 1024;
 
 // Where code page 932 has a character of its own for what Unicode text from other systems
@@ -72,16 +73,52 @@ Utf8Lead Utf8LeadOf(unsigned char byte) {
   return {0};
 }
 
-// The position of the first CR or LF from `from` on, or the end.
-std::size_t LineEndFrom(std::string_view bytes, std::size_t from) {
-  const char* start = bytes.data() + from;
-  const std::size_t size = bytes.size() - from;
-  const void* cr = std::memchr(start, '\r', size);
-  const void* lf =
-      std::memchr(start, '\n', cr != nullptr ? static_cast<const char*>(cr) - start : size);
-  const void* end = lf != nullptr ? lf : cr;
-  return end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data())
-                        : bytes.size();
+// The bytes that a scan through a vCard line stops at.
+class StopBytes {
+ public:
+  constexpr explicit StopBytes(std::string_view bytes) {
+    for (const char c : bytes)
+      stop_[static_cast<unsigned char>(c)] = true;
+  }
+  // The first stop byte in [first, last), or last.
+  const char* FindIn(const char* first, const char* last) const {
+    while (first != last && !stop_[static_cast<unsigned char>(*first)])
+      ++first;
+    return first;
+  }
+
+ private:
+  std::array<bool, 256> stop_{};
+};
+
+// What a line's bytes can change in each part of it: in the head, parameters (while none is
+// being matched), the colon and the line end; past the head's first 1024 bytes, the colon and
+// the line end; in the value, the line end alone.
+constexpr StopBytes kParameterStops(";:\r\n");
+constexpr StopBytes kColonStops(":\r\n");
+constexpr StopBytes kLineEndStops("\r\n");
+
+// The parameter that declares a vCard line UTF-8, and its text after the semicolon.
+constexpr std::string_view kDeclaringParameter = ";CHARSET=UTF-8";
+constexpr std::string_view kDeclaration = kDeclaringParameter.substr(1);
+
+bool IsLineEnd(char byte) {
+  return byte == '\r' || byte == '\n';
+}
+
+// The end of the run of bytes below 0x80 that starts at `from`, eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t at = from;
+  for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if ((word & kHighBits) != 0)
+      break;
+  }
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+    ++at;
+  return at;
 }
 
 }  // namespace
@@ -125,28 +162,25 @@ void CharsetDetector::Feed(std::string_view bytes) {
   }
   if (result_.marked != SourceCharset::kAnsi)
     return;
-  if (utf8Valid_) {
-    for (const char c : bytes) {
-      FeedUtf8(static_cast<unsigned char>(c));
-      if (!utf8Valid_)
+  if (utf8Valid_)
+    FeedUtf8(bytes);
+  if (vcard_ && !charsetDeclared_)
+    FeedVCardLines(bytes);
+}
+
+void CharsetDetector::FeedUtf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && utf8Valid_) {
+    if (continuationsDue_ == 0) {
+      at = AsciiRunEnd(bytes, at);
+      if (at == bytes.size())
         break;
     }
-  }
-  if (vcard_ && !charsetDeclared_) {
-    std::size_t at = 0;
-    while (at < bytes.size() && !charsetDeclared_) {
-      if (pastColon_) {
-        // The rest of the line holds no parameters: go straight to its end.
-        at = LineEndFrom(bytes, at);
-        if (at == bytes.size())
-          break;
-      }
-      FeedVCardLine(bytes[at++]);
-    }
+    TakeUtf8Byte(static_cast<unsigned char>(bytes[at++]));
   }
 }
 
-void CharsetDetector::FeedUtf8(unsigned char byte) {
+void CharsetDetector::TakeUtf8Byte(unsigned char byte) {
   if (continuationsDue_ > 0) {
     if (byte < nextLow_ || byte > nextHigh_) {
       utf8Valid_ = false;
@@ -170,17 +204,109 @@ void CharsetDetector::FeedUtf8(unsigned char byte) {
   nextHigh_ = lead.high;
 }
 
-void CharsetDetector::FeedVCardLine(char byte) {
-  if (byte == '\r' || byte == '\n') {
-    lineHead_.clear();
-    pastColon_ = false;
+// Each line starts afresh, so a whole line matters only if it can declare UTF-8, which needs
+// ";CHARSET=UTF-8" in it: the whole lines of the bytes are looked for that alone, found from its
+// hyphen, and only a line that holds it is read. The line the bytes begin in the middle of and
+// the line they end in the middle of are read whole.
+void CharsetDetector::FeedVCardLines(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  at = FeedVCardLine(at, end);
+  if (at == end || charsetDeclared_)
+    return;
+
+  const char* lastLine = end;
+  while (lastLine != at && !IsLineEnd(lastLine[-1]))
+    --lastLine;
+  constexpr std::size_t hyphenAt = kDeclaringParameter.find('-');
+  const char* from = at;
+  while (const void* found = std::memchr(from, '-', static_cast<std::size_t>(lastLine - from))) {
+    const char* const hyphen = static_cast<const char*>(found);
+    from = hyphen + 1;
+    if (static_cast<std::size_t>(hyphen - at) < hyphenAt ||
+        static_cast<std::size_t>(lastLine - hyphen) < kDeclaringParameter.size() - hyphenAt ||
+        !SameTextAscii(std::string_view(hyphen - hyphenAt, kDeclaringParameter.size()),
+                       kDeclaringParameter))
+      continue;
+    const char* start = hyphen;
+    while (start != at && !IsLineEnd(start[-1]))
+      --start;
+    StartVCardLine();
+    from = FeedVCardLine(start, lastLine);
+    if (charsetDeclared_)
+      return;
+  }
+
+  StartVCardLine();
+  FeedVCardLine(lastLine, end);
+}
+
+// Runs of bytes that change nothing but the size of the head are skipped; the bytes of a
+// parameter that may still be the declaration are taken one by one.
+const char* CharsetDetector::FeedVCardLine(const char* at, const char* end) {
+  while (at != end && !charsetDeclared_) {
+    const char* stop = at;
+    switch (linePart_) {
+      case LinePart::kHead:
+        if (parameterMatched_ == kNoMatch) {
+          const char* const limit =
+              at + std::min(static_cast<std::size_t>(end - at), kLongestLineHead - headSize_);
+          stop = kParameterStops.FindIn(at, limit);
+          headSize_ += static_cast<std::size_t>(stop - at);
+          if (headSize_ == kLongestLineHead) {
+            linePart_ = LinePart::kHeadCut;
+            at = stop;
+            continue;
+          }
+        }
+        break;
+      case LinePart::kHeadCut:
+        stop = kColonStops.FindIn(at, end);
+        break;
+      case LinePart::kValue:
+        stop = kLineEndStops.FindIn(at, end);
+        break;
+    }
+    if (stop == end)
+      return end;
+    at = stop + 1;
+    TakeVCardByte(*stop);
+    if (IsLineEnd(*stop))
+      return at;
+  }
+  return at;
+}
+
+void CharsetDetector::StartVCardLine() {
+  linePart_ = LinePart::kHead;
+  headSize_ = 0;
+  parameterMatched_ = kNoMatch;
+  headDeclares_ = false;
+}
+
+void CharsetDetector::TakeVCardByte(char byte) {
+  if (IsLineEnd(byte)) {
+    StartVCardLine();
     return;
   }
-  if (lineHead_.size() < kLongestLineHead)
-    lineHead_ += byte;
+  if (linePart_ == LinePart::kValue)
+    return;
+  const bool inHead = linePart_ == LinePart::kHead;
+  if (inHead && ++headSize_ == kLongestLineHead)
+    linePart_ = LinePart::kHeadCut;
   if (byte == ':') {
-    pastColon_ = true;
-    charsetDeclared_ = DeclaresUtf8(lineHead_);
+    linePart_ = LinePart::kValue;
+    charsetDeclared_ = headDeclares_ || parameterMatched_ == static_cast<int>(kDeclaration.size());
+  } else if (!inHead) {
+    return;
+  } else if (byte == ';') {
+    headDeclares_ = headDeclares_ || parameterMatched_ == static_cast<int>(kDeclaration.size());
+    parameterMatched_ = 0;
+  } else if (parameterMatched_ != kNoMatch) {
+    const char upper = (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
+    const bool matches = parameterMatched_ < static_cast<int>(kDeclaration.size()) &&
+                         upper == kDeclaration[static_cast<std::size_t>(parameterMatched_)];
+    parameterMatched_ = matches ? parameterMatched_ + 1 : kNoMatch;
   }
 }
 
@@ -239,6 +365,11 @@ void AnsiEncoder::Put(char32_t character, Text& out) {
 Text AnsiEncoder::FromUtf8(std::string_view bytes) {
   Text out;
   out.reserve(bytes.size());  // no character takes more bytes in a code page than in UTF-8
+  FromUtf8(bytes, out);
+  return out;
+}
+
+void AnsiEncoder::FromUtf8(std::string_view bytes, Text& out) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const unsigned char byte = static_cast<unsigned char>(bytes[at]);
@@ -271,7 +402,6 @@ Text AnsiEncoder::FromUtf8(std::string_view bytes) {
       ++at;
     }
   }
-  return out;
 }
 
 template <typename UnitAt>

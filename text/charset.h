@@ -45,8 +45,14 @@ class CharsetDetector {
   Result Finish();
 
  private:
-  void FeedUtf8(unsigned char byte);
-  void FeedVCardLine(char byte);
+  void FeedUtf8(std::string_view bytes);
+  void TakeUtf8Byte(unsigned char byte);
+  void FeedVCardLines(std::string_view bytes);
+  // Feeds the bytes from `at` on until a line end has been fed; gives the position after it, or
+  // `end`.
+  const char* FeedVCardLine(const char* at, const char* end);
+  void StartVCardLine();
+  void TakeVCardByte(char byte);
 
   bool vcard_;
   std::string mark_;  // the first bytes, until they tell whether a mark is there
@@ -59,9 +65,15 @@ class CharsetDetector {
   int continuationsDue_ = 0;
   unsigned char nextLow_ = 0x80;
   unsigned char nextHigh_ = 0xBF;
-  // The vCard line being read, up to its first colon (where the parameters end).
-  Text lineHead_;
-  bool pastColon_ = false;
+  // The vCard line being read. Its head, up to the first colon, holds the parameters; only its
+  // first 1024 bytes count (kHeadCut past them). Of the parameter being read (after a semicolon)
+  // only how much of "CHARSET=UTF-8" it has matched is kept, or kNoMatch.
+  enum class LinePart { kHead, kHeadCut, kValue };
+  static constexpr int kNoMatch = -1;
+  LinePart linePart_ = LinePart::kHead;
+  std::size_t headSize_ = 0;
+  int parameterMatched_ = kNoMatch;
+  bool headDeclares_ = false;  // an earlier parameter of the head was CHARSET=UTF-8
   bool charsetDeclared_ = false;
 };
 
@@ -80,6 +92,8 @@ class AnsiEncoder {
 
   // Invalid sequences count as characters that cannot be converted, one per byte.
   Text FromUtf8(std::string_view bytes);
+  // The same, appended to `out`.
+  void FromUtf8(std::string_view bytes, Text& out);
   Text FromUtf16(std::string_view bytes, bool bigEndian);
   // Text already decoded into UTF-16 code units.
   Text FromUtf16(std::u16string_view units);

@@ -62,12 +62,69 @@ TEST(CharsetDetectorTest, MarksAndUtf8) {
       {"another character set", "FN;CHARSET=SHIFT_JIS:\x8E\x52\r\n", true, SourceCharset::kAnsi,
        false},
       {"a longer name", "FN;CHARSET=UTF-8X:a\r\n", true, SourceCharset::kAnsi, false},
+      {"no colon after it", "FN;CHARSET=UTF-8\r\n:x\r\n", true, SourceCharset::kAnsi, false},
+      // Only the first 1024 bytes of a line's head are looked at.
+      {"within a long head", "X" + Text(1009, 'x') + ";CHARSET=UTF-8:a\r\n", true,
+       SourceCharset::kAnsi, true},
+      {"past a long head", "X" + Text(1010, 'x') + ";CHARSET=UTF-8:a\r\n", true,
+       SourceCharset::kAnsi, false},
   };
   for (const Case& c : cases) {
     for (const bool byteByByte : {false, true}) {
       const CharsetDetector::Result result = Detect(c.bytes, c.vcard, byteByByte);
       EXPECT_EQ(result.marked, c.marked) << c.what;
       EXPECT_EQ(result.looksUtf8, c.looksUtf8) << c.what << (byteByByte ? ", byte by byte" : "");
+    }
+  }
+}
+
+// A code page 932 vCard of many cards, with a hyphen and an 8 in many places that declare
+// nothing, and `declaring` as the line after `declaringCard` cards (none when it is empty).
+Text LongVCard(std::size_t declaringCard, const Text& declaring) {
+  Text text;
+  for (std::size_t card = 0; card < 400; ++card) {
+    if (card == declaringCard)
+      text += declaring;
+    text +=
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "N;CHARSET=SHIFT_JIS:\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;\r\n"
+        "FN:\x8E\x52\x93\x63 \x91\xBE\x98\x59\r\n"
+        "NOTE;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=8E=52=0D=0A=98=59-8\r\n"
+        "NOTE:x;CHARSET=UTF-8\r\n"
+        "X-NOTE;CHARSET=UTF-8\nTEL;HOME;VOICE:03-8" +
+        std::to_string(card) +
+        "\r\n"
+        "EMAIL;PREF;INTERNET:taro-8@example.jp\r\nEND:VCARD\r\n";
+  }
+  if (declaringCard == 400)
+    text += declaring;
+  return text;
+}
+
+TEST(CharsetDetectorTest, PiecesOfAnySizeGiveTheSameAnswer) {
+  const Text line = "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1\r\n";
+  struct Case {
+    const char* what;
+    Text bytes;
+    bool looksUtf8;
+  } const cases[] = {
+      {"no declaration", LongVCard(0, ""), false},
+      {"declared first", LongVCard(0, line), true},
+      {"declared in the middle", LongVCard(200, line), true},
+      {"declared last, without a line end", LongVCard(400, "fn;charset=utf-8:x"), true},
+      {"after a lone LF", LongVCard(200, "\nNOTE;CHARSET=UTF-8:x"), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Detect(c.bytes, true, false).looksUtf8, c.looksUtf8) << c.what;
+    for (const std::size_t size : {1, 2, 13, 100, 4095}) {
+      CharsetDetector detector(true);
+      // Pieces of three sizes in turn, so that their ends fall on every byte of a line.
+      for (std::size_t at = 0, piece = 0; at < c.bytes.size(); ++piece) {
+        const std::size_t take = size + piece % 3;
+        detector.Feed(std::string_view(c.bytes).substr(at, take));
+        at += take;
+      }
+      EXPECT_EQ(detector.Finish().looksUtf8, c.looksUtf8) << c.what << ", pieces of " << size;
     }
   }
 }
