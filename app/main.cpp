@@ -1,6 +1,5 @@
 #include "app/main.h"
 
-#include <cstdio>
 #include <new>
 #include <string_view>
 
@@ -12,7 +11,6 @@
 #include "readers/readers.h"
 #include "text/message_box.h"
 #include "text/messages.h"
-#include "text/replacement_file.h"
 
 namespace selvane {
 
