@@ -97,13 +97,13 @@ void Fail(const char* what) {
 
 void ReadSettings() {
   noTmpfile = getenv("SELVANE_FAULT_NO_TMPFILE") != nullptr;
-  const char* spec = getenv("SELVANE_FAULTS");
-  if (spec == nullptr || *spec == '\0')
+  const char* setting = getenv("SELVANE_FAULTS");
+  if (setting == nullptr || *setting == '\0')
     return;
   char copy[512];
-  if (strlen(spec) >= sizeof copy)
+  if (strlen(setting) >= sizeof copy)
     Fail("SELVANE_FAULTS too long");
-  strcpy(copy, spec);
+  strcpy(copy, setting);
   char* save = nullptr;
   for (char* item = strtok_r(copy, ",", &save); item != nullptr;
        item = strtok_r(nullptr, ",", &save)) {
