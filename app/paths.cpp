@@ -15,9 +15,6 @@ Pos ExtensionPos(const Text& path, const NameRules& rules) {
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
-char UpperAsciiByte(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 
@@ -51,7 +48,7 @@ Text ApplicationTitle(const Text& executablePath, const NameRules& rules) {
     if (rules.leadBytes.Contains(static_cast<unsigned char>(title[i]))) {
       ++i;  // a double-byte character keeps both its bytes
     } else {
-      title[i] = i == 0 ? UpperAsciiByte(title[i]) : LowerAscii(title[i]);
+      title[i] = i == 0 ? ToUpperAscii(title[i]) : LowerAscii(title[i]);
     }
   }
   return title;

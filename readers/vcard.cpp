@@ -8,26 +8,6 @@
 namespace selvane {
 namespace {
 
-char UpperAsciiOf(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// `upper` is written in capitals; the text may be in any letter case.
-bool SameIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size())
-    return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (UpperAsciiOf(text[i]) != upper[i])
-      return false;
-  }
-  return true;
-}
-
-bool StartsIgnoringCase(std::string_view line, std::string_view upperPrefix) {
-  return line.size() >= upperPrefix.size() &&
-         SameIgnoringCase(line.substr(0, upperPrefix.size()), upperPrefix);
-}
-
 // The word may stand anywhere in the line, in any letter case. Its hyphen is the one byte of it
 // that no letter case changes, so only the hyphens of the line are looked at.
 bool MentionsQuotedPrintable(std::string_view line) {
@@ -38,8 +18,8 @@ bool MentionsQuotedPrintable(std::string_view line) {
   for (std::size_t hyphen = line.find('-', kBefore.size());
        hyphen != std::string_view::npos && hyphen + 1 + kAfter.size() <= line.size();
        hyphen = line.find('-', hyphen + 1)) {
-    if (SameIgnoringCase(line.substr(hyphen - kBefore.size(), kBefore.size()), kBefore) &&
-        SameIgnoringCase(line.substr(hyphen + 1, kAfter.size()), kAfter))
+    if (SameTextAscii(line.substr(hyphen - kBefore.size(), kBefore.size()), kBefore) &&
+        SameTextAscii(line.substr(hyphen + 1, kAfter.size()), kAfter))
       return true;
   }
   return false;
@@ -144,9 +124,9 @@ void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
 
 // The end of the card's search and of the card: "BEGIN:VCARD" and "END:VCARD", the value
 // compared after trimming and decoding like any other.
-bool IsDelimiter(std::string_view upperProperty, std::string_view line, Text& decoded) {
-  return StartsIgnoringCase(line, upperProperty) &&
-         SameIgnoringCase(ValueOf(line, MentionsQuotedPrintable(line), decoded), "VCARD");
+bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded) {
+  return LineStartsWith(property, line) &&
+         SameTextAscii(ValueOf(line, MentionsQuotedPrintable(line), decoded), "VCARD");
 }
 
 }  // namespace
@@ -217,21 +197,21 @@ void ImportVCard(const ReaderRun& run) {
     }
     // FN, NOTE and EMAIL differ in their first letter; END: is tested after the line has been
     // taken like any other, which it passes none of.
-    switch (line.empty() ? '\0' : UpperAsciiOf(line[0])) {
+    switch (line.empty() ? '\0' : ToUpperAscii(line[0])) {
       case 'F':
-        if (StartsIgnoringCase(line, "FN")) {
+        if (LineStartsWith("FN", line)) {
           namePrefix = valueOf(line);
           namePrefix += ": ";
         }
         break;
       case 'N':
-        if (StartsIgnoringCase(line, "NOTE")) {
+        if (LineStartsWith("NOTE", line)) {
           notesSuffix = kNotesBreak;
           AppendEscapedLineBreaks(valueOf(line), notesSuffix);
         }
         break;
       case 'E':
-        if (StartsIgnoringCase(line, "EMAIL")) {
+        if (LineStartsWith("EMAIL", line)) {
           entry = namePrefix;
           entry += valueOf(line);
           entry += notesSuffix;

@@ -303,9 +303,9 @@ void CharsetDetector::TakeVCardByte(char byte) {
     headDeclares_ = headDeclares_ || parameterMatched_ == static_cast<int>(kDeclaration.size());
     parameterMatched_ = 0;
   } else if (parameterMatched_ != kNoMatch) {
-    const char upper = (byte >= 'a' && byte <= 'z') ? static_cast<char>(byte - 'a' + 'A') : byte;
-    const bool matches = parameterMatched_ < static_cast<int>(kDeclaration.size()) &&
-                         upper == kDeclaration[static_cast<std::size_t>(parameterMatched_)];
+    const bool matches =
+        parameterMatched_ < static_cast<int>(kDeclaration.size()) &&
+        ToUpperAscii(byte) == kDeclaration[static_cast<std::size_t>(parameterMatched_)];
     parameterMatched_ = matches ? parameterMatched_ + 1 : kNoMatch;
   }
 }

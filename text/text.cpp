@@ -14,10 +14,6 @@ unsigned char ByteAt(std::string_view text, Pos position) {
   return static_cast<unsigned char>(text[static_cast<std::size_t>(position - 1)]);
 }
 
-char ToUpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The sets searched for are a byte or two: a loop beats a library call per byte.
 bool InSet(std::string_view set, char byte) {
   for (const char member : set) {

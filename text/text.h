@@ -63,6 +63,9 @@ Text TrimSpaces(std::string_view text);
 std::string_view TrimmedSpaces(std::string_view text);
 
 Text UpperAscii(std::string_view text);
+inline char ToUpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameTextAscii(std::string_view a, std::string_view b);
 
