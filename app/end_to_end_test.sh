@@ -13,7 +13,8 @@ run in.csv book
 expect_status 0 "two arguments"
 expect_grouped_book "$work/run/book" 'Name A: a@x\r\nName B: b@y\t0\t\t\t\t\tFriend\r\nEND GROUP\r\n' \
   "two arguments"
-expect_contains "$out" "情報"$'\n'"アドレス帳の変換を完了しました．" "completion message"
+expect_contains "$out" "情報"$'\n'"アドレス帳の変換を完了しました．"$'\n'"2 件のアドレスを追加しました．" \
+  "completion message"
 [ -z "$err" ] || fail "two arguments: unexpected error output: $err"
 [ ! -e "$work/run/book.bak" ] || fail "two arguments: a backup without a previous book"
 grep -q '^\[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\]$' "$(registry_file)" ||
@@ -27,7 +28,23 @@ expect_status 0 "existing book"
 cmp -s "$work/run/book.bak" "$work/previous" || fail "existing book: the backup is not the previous book"
 { printf 'Name C: c@z\r\n'; cat "$work/previous"; } >"$work/expected"
 cmp -s "$work/run/book" "$work/expected" || fail "existing book: new lines, then the previous book"
-expect_contains "$out" "前のSelvaneアドレス帳は book.bak として保存しました．" "backup name"
+expect_contains "$out" "前のSelvaneアドレス帳は book.bak として保存しました．"$'\n'"1 件のアドレスを追加しました．" \
+  "backup name"
+
+# A source without a single entry changes nothing and says so: no book is created, an existing
+# one is neither rewritten nor backed up.
+printf 'Name,E-mail\r\nno address here\r\n' >"$work/run/none.csv"
+cp "$work/run/book" "$work/before"
+for target in book new-book; do
+  run none.csv "$target"
+  expect_status 2 "nothing found, $target"
+  expect_contains "$out" "情報"$'\n'"インポートできるアドレスが見つかりませんでした．"$'\n'"アドレス帳は変更していません．" \
+    "nothing found, $target"
+  [ -z "$err" ] || fail "nothing found, $target: unexpected error output: $err"
+done
+cmp -s "$work/run/book" "$work/before" || fail "nothing found: the book was rewritten"
+cmp -s "$work/run/book.bak" "$work/previous" || fail "nothing found: the backup was replaced"
+[ ! -e "$work/run/new-book" ] || fail "nothing found: a new book was created"
 
 # An empty argument is skipped.
 run "" in.csv "" book2
@@ -143,7 +160,8 @@ fi
 fresh
 printf 'Name A,\x89\x40\r\n' >"$work/run/in.csv"  # 89 40: a kanji whose second byte is "@"
 locale=ja_JP.UTF-8 run in.csv jp
-expect_bytes "$work/run/jp" '' "double-byte locale"
+expect_status 2 "double-byte locale"
+[ ! -e "$work/run/jp" ] || fail "double-byte locale: the kanji's second byte was taken for an at sign"
 locale=C run in.csv c
 expect_bytes "$work/run/c" 'Name A: \x89\x40\r\n' "single-byte locale"
 expect_contains "$out" "アドレス帳の変換を完了しました．" "texts in UTF-8 in the C locale"
@@ -196,7 +214,8 @@ expect_grouped_book "$work/run/book-utf16" \
 printf 'BEGIN:VCARD\nVERSION:4.0\nFN:%s\nEMAIL:yamada@x\nEND:VCARD\n' "$yamada" >"$work/run/phone.vcf"
 run phone.vcf book-hint
 expect_status 0 "unmarked UTF-8, input not a terminal"
-expect_bytes "$work/run/book-hint" '' "unmarked UTF-8, input not a terminal: bytes as they stand"
+expect_bytes "$work/run/book-hint" '\xE5\xB1\xB1\xE7\x94\xB0: yamada@x\r\n' \
+  "unmarked UTF-8, input not a terminal: bytes as they stand"
 expect_contains "$err" "--charset=utf-8" "unmarked UTF-8: the hint"
 [ "$(printf '%s\n' "$err" | grep -c .)" -eq 1 ] || fail "the hint is one line: $err"
 run --charset=utf-8 phone.vcf book-option
@@ -219,7 +238,8 @@ if command -v script >/dev/null; then
     expect_contains "$(cat "$work/out")" "UTF-8 で書かれているようです" "the question asked"
   done
   expect_bytes "$work/run/book-asked-y" '\x8E\x52\x93\x63: yamada@x\r\n' "the question answered yes"
-  expect_bytes "$work/run/book-asked-n" '' "the question answered no"
+  expect_bytes "$work/run/book-asked-n" '\xE5\xB1\xB1\xE7\x94\xB0: yamada@x\r\n' \
+    "the question answered no"
 fi
 
 # Android's vCard 2.1: quoted-printable UTF-8 behind CHARSET=UTF-8.

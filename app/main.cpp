@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "app/command_line.h"
@@ -158,6 +159,7 @@ void TfrmMain::FormShow() {
   ImportList = std::make_unique<TStringList>();
   Text backupPath;
   platform::ScreenText conversionReport;
+  std::size_t added = 0;  // the entry lines the reader gave
   {
     FreeOnExit freeImportList(ImportList);
 
@@ -176,9 +178,19 @@ void TfrmMain::FormShow() {
     }
     SourceText source(system_, SourcePath, reader->read == ImportVCard, SourceCharsetOption);
     NewBook book(system_, BookPath);
-    ImportList->OnAdd = [this, &book] { book.Take(*ImportList); };
-    reader->read(ReaderRun{system_, source.files(), SourcePath, *ImportList, source.utf8Values()});
+    ImportList->OnAdd = [this, &book, &added] {
+      ++added;
+      book.Take(*ImportList);
+    };
+    reader->read(ReaderRun{system_, source.files(), SourcePath, *ImportList, source.lineEnds(),
+                           &source.utf8Values(), source.converted()});
     ImportList->OnAdd = nullptr;
+    if (added == 0) {
+      // Nothing is written: the book and its backup stay as they were.
+      MessageDlg(system_, messages::kNothingFound, MessageKind::kInformation, MessageButtons::kOk);
+      system_.CloseMainWindow();
+      return;
+    }
     conversionReport = source.Report();
     backupPath = book.Save(*ImportList);
   }
@@ -192,7 +204,9 @@ void TfrmMain::FormShow() {
         .AppendVerbatim(FileNamePart(backupPath, NameRules::Of(system_)))
         .Append(messages::kSavedAs);
   }
-  message.Append(conversionReport);
+  Text count(messages::kEntriesAdded);
+  count.replace(count.find("%d"), 2, std::to_string(added));
+  message.Append("\r\n").Append(count).Append(conversionReport);
   converted_ = true;
   MessageDlg(system_, message, MessageKind::kInformation, MessageButtons::kOk);
   system_.CloseMainWindow();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -18,9 +20,11 @@ using namespace std::literals;
 
 using platform::FileCall;
 using platform::ReplaceStep;
+using testing::Added;
 using testing::Escaped;
 using testing::Exists;
 using testing::kDone;
+using testing::kNothingFound;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -34,13 +38,14 @@ const Text kAdded =
     "\x82\xB5\x82\xBD\x81\x44";
 
 // The completion message naming the backup file: 前のSelvaneアドレス帳は <name>
-// として保存しました．
-Text DoneWithBackup(const Text& backupName) {
+// として保存しました．, then the count of the entries added.
+Text DoneWithBackup(const Text& backupName, std::size_t added) {
   return kDone + "\r\n" + kAdded + "\r\n" +
          "\x91O\x82\xCCSelvane\x83"
          "A\x83h\x83\x8C\x83X\x92\xA0\x82\xCD " +
          backupName +
-         " \x82\xC6\x82\xB5\x82\xC4\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+         " \x82\xC6\x82\xB5\x82\xC4\x95\xDB\x91\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44" +
+         Added(added);
 }
 
 // ﾌｧｲﾙ <path> を作成できません.
@@ -98,22 +103,75 @@ class RunTest : public testing::ScenarioTest {
   Text backup;
 };
 
-TEST_F(RunTest, NoEntryAndNoBook) {
-  EXPECT_EQ(Convert("no record\r\n"), kExitConverted);
-  EXPECT_EQ(ReadFile(book), "");
-  EXPECT_EQ(Messages(), std::vector<Text>{kDone});
-  EXPECT_EQ(system.boxes[0].caption.Flat(), "\x8F\xEE\x95\xF1");  // 情報
-  EXPECT_EQ(system.boxes[0].icon, platform::BoxIcon::kInformation);
-  EXPECT_TRUE(system.closedByProgram);
-  ExpectFiles({"AddressBook"});
+// A source that gives no entry changes nothing, and says so: no book is created, an existing
+// one is neither rewritten nor backed up.
+TEST_F(RunTest, NothingFoundWritesNothing) {
+  struct Case {
+    const char* what;
+    Text extension;
+    Text source;
+    std::optional<Text> book;  // nothing: there is none
+  } const cases[] = {
+      {"an empty file", ".csv", "", std::nullopt},
+      {"an empty file, a book", ".csv", "", "old\r\n"},
+      {"no record of the format", ".csv", "Name,E-mail\r\nno record\r\n", "old\r\n"},
+      {"no record of the format", ".ldif", "version: 1\r\ncn: A\r\n", std::nullopt},
+      {"cards without an address", ".vcf", "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nEND:VCARD\n",
+       "old\r\n"},
+      {"a listing without a label", ".txt", "Name A\r\na@x\r\n", std::nullopt},
+      {"no line with two fields", ".adr", "a@x\r\n", "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(c.what) + " " + c.extension);
+    platform::ScriptedPlatform fresh;
+    fresh.leadByteRanges = system.leadByteRanges;
+    if (c.extension == ".adr")
+      fresh.QueueAnswer(platform::BoxAnswer::kNo);  // the nickname question
+    source = folder / ("in" + c.extension);
+    WriteFile(source, c.source);
+    std::filesystem::remove(book);
+    if (c.book)
+      WriteFile(book, *c.book);
+    fresh.commandLine = std::vector<Text>{source, book};
+    EXPECT_EQ(RunProgram(fresh), kExitNothingConverted);
+    ASSERT_FALSE(fresh.boxes.empty());
+    const platform::MessageBoxSettings& box = fresh.boxes.back();
+    EXPECT_EQ(Escaped(box.message.Flat()), Escaped(kNothingFound));
+    EXPECT_EQ(box.caption.Flat(), "\x8F\xEE\x95\xF1");  // 情報
+    EXPECT_EQ(box.icon, platform::BoxIcon::kInformation);
+    EXPECT_TRUE(fresh.closedByProgram);
+    EXPECT_FALSE(fresh.cameOnScreen);
+    EXPECT_EQ(fresh.openFiles, 0);
+    std::vector<Text> names = {"in" + c.extension};
+    if (c.book) {
+      EXPECT_EQ(ReadFile(book), *c.book);
+      names.push_back("AddressBook");
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.Names(), names);
+    std::filesystem::remove(source);
+  }
 }
 
-TEST_F(RunTest, NoEntryAndABook) {
-  WriteFile(book, "old\r\n");
-  EXPECT_EQ(Convert(""), kExitConverted);
-  EXPECT_EQ(ReadFile(book), "old\r\n");
-  EXPECT_EQ(ReadFile(backup), "old\r\n");
-  EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("AddressBook.bak")});
+// The completion message counts the entry lines added, not the group's own lines.
+TEST_F(RunTest, TheCompletionMessageCountsTheEntries) {
+  struct Case {
+    std::size_t entries;
+    bool book;
+  } const cases[] = {{1, false}, {2, false}, {2, true}, {10000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entries);
+    std::filesystem::remove(book);
+    if (c.book)
+      WriteFile(book, "old\r\n");
+    Text csv;
+    for (std::size_t i = 0; i < c.entries; ++i)
+      csv += "N" + std::to_string(i) + ",a" + std::to_string(i) + "@x\r\n";
+    system.boxes.clear();
+    EXPECT_EQ(Convert(csv), kExitConverted);
+    EXPECT_EQ(Messages(), std::vector<Text>{c.book ? DoneWithBackup("AddressBook.bak", c.entries)
+                                                   : kDone + Added(c.entries)});
+  }
 }
 
 TEST_F(RunTest, OneEntryIsNotGrouped) {
@@ -169,7 +227,7 @@ TEST_F(RunTest, ABookWithTheBackupExtensionIsKept) {
   Convert("A,a@x\r\n");
   EXPECT_EQ(ReadFile(book), "A: a@x\r\nmine\r\n");
   EXPECT_EQ(ReadFile(folder / "x.bak.bak"), "mine\r\n");
-  EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("x.bak.bak")});
+  EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("x.bak.bak", 1)});
 }
 
 TEST_F(RunTest, ExtensionsSelectTheReaderWhateverTheirCase) {
@@ -373,7 +431,7 @@ TEST_F(RunTest, ALinkedBookIsUpdatedWhereItLies) {
       EXPECT_EQ(ReadFile(folder / "sync/AddressBook.bak"), "old\r\n");
       EXPECT_EQ(testing::NamesIn(folder / "sync"),
                 (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
-      EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("AddressBook.bak")});
+      EXPECT_EQ(Messages(), std::vector<Text>{DoneWithBackup("AddressBook.bak", 1)});
     } else {
       EXPECT_EQ(ReadFile(folder / "sync/AddressBook"), "A: a@x\r\n");
       EXPECT_EQ(testing::NamesIn(folder / "sync"), std::vector<Text>{"AddressBook"});

@@ -121,17 +121,27 @@ SourceCharset CharsetOfOption(const Text& name) {
 
 SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
                        std::optional<SourceCharset> option)
-    : system_(system), path_(path) {
+    : system_(system), path_(path), encoder_(system) {
   // A source that cannot be read here is read as it stands: the reader tells what went wrong.
+  // The look also finds whether the text (up to a 0x1A, after which nothing is read) holds a CR:
+  // where it holds none, its lines end in LF alone.
   CharsetDetector detector(vcard);
-  const platform::FileStatus looked =
-      ReadPieces(system_, path_, [&detector](std::string_view piece) {
-        detector.Feed(piece);
-        return !detector.Settled();
-      });
+  bool crSeen = false;
+  bool textEnded = false;
+  const platform::FileStatus looked = ReadPieces(system_, path_, [&](std::string_view piece) {
+    detector.Feed(piece);
+    if (!crSeen && !textEnded) {
+      const std::string_view text = piece.substr(0, piece.find('\x1A'));
+      textEnded = text.size() < piece.size();
+      crSeen = text.find('\r') != std::string_view::npos;
+    }
+    return !(detector.Settled() && (crSeen || textEnded));
+  });
   if (!looked.ok())
     return;
   const CharsetDetector::Result found = detector.Finish();
+  if (!crSeen)
+    lineEnds_ = LineEnds::kLf;
 
   // A mark cannot be wrong; the option decides for a source without one; a guess is confirmed.
   SourceCharset from = SourceCharset::kAnsi;
@@ -147,8 +157,10 @@ SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
       from = SourceCharset::kUtf8;
     }
   }
-  if (from != SourceCharset::kAnsi)
+  if (from != SourceCharset::kAnsi) {
     Convert(from, found.marked == from ? found.markSize : 0);
+    lineEnds_ = LineEnds::kCr;
+  }
 }
 
 SourceText::~SourceText() = default;
@@ -163,21 +175,20 @@ void SourceText::Convert(SourceCharset from, std::size_t markSize) {
     throw InOutError(read);
   const std::string_view text = std::string_view(bytes).substr(std::min(markSize, bytes.size()));
 
-  encoder_.emplace(system_.AnsiFormsOfUnicode());
   Text converted;
   switch (from) {
     case SourceCharset::kUtf8:
-      converted = encoder_->FromUtf8(text);
+      converted = encoder_.FromUtf8(text);
       break;
     case SourceCharset::kUtf16Le:
     case SourceCharset::kUtf16Be:
-      converted = encoder_->FromUtf16(text, from == SourceCharset::kUtf16Be);
+      converted = encoder_.FromUtf16(text, from == SourceCharset::kUtf16Be);
       break;
     case SourceCharset::kEucJp: {
       const std::optional<std::u16string> units = system_.ToUtf16(text, CharsetName(from));
       if (!units)
         throw Error(FormatWithPath(messages::kUnknownCharset, CharsetName(from)));
-      converted = encoder_->FromUtf16(*units);
+      converted = encoder_.FromUtf16(*units);
       break;
     }
     case SourceCharset::kAnsi:
@@ -196,18 +207,13 @@ platform::FileSystem& SourceText::files() {
   return system_;
 }
 
-AnsiEncoder* SourceText::utf8Values() {
-  return converted_ ? &*encoder_ : nullptr;
-}
-
 platform::ScreenText SourceText::Report() const {
   platform::ScreenText report;
-  if (!converted_)
-    return report;
-  report.Append("\r\n").Append(CharsetName(from_)).Append(messages::kConvertedFrom);
-  if (encoder_->lost() > 0) {
+  if (converted_)
+    report.Append("\r\n").Append(CharsetName(from_)).Append(messages::kConvertedFrom);
+  if (encoder_.lost() > 0) {
     Text lost(messages::kCharactersLost);
-    lost.replace(lost.find("%d"), 2, std::to_string(encoder_->lost()));
+    lost.replace(lost.find("%d"), 2, std::to_string(encoder_.lost()));
     report.Append("\r\n").Append(lost);
   }
   return report;

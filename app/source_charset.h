@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "text/charset.h"
+#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace selvane {
@@ -31,10 +32,15 @@ class SourceText {
 
   // The files the reader opens the source from.
   platform::FileSystem& files();
-  // The converter for the values of vCard lines that declare UTF-8; null when not converted.
-  AnsiEncoder* utf8Values();
-  // What the completion message adds: the character set converted from and the characters
-  // lost; nothing for a source read as it stands.
+  // What ends the lines the reader gets: a LF alone where the source read as it stands holds no
+  // CR at all. (A converted source has CR LF line ends by then.)
+  LineEnds lineEnds() const { return lineEnds_; }
+  // Whether the source was converted from another character set.
+  bool converted() const { return converted_ != nullptr; }
+  // The converter for values that declare themselves UTF-8 (and for the converted source).
+  AnsiEncoder& utf8Values() { return encoder_; }
+  // What the completion message adds: the character set converted from, and the characters
+  // that had no form in the code page, where there were any.
   platform::ScreenText Report() const;
 
  private:
@@ -45,7 +51,8 @@ class SourceText {
   platform::Platform& system_;
   const Text& path_;
   SourceCharset from_ = SourceCharset::kAnsi;
-  std::optional<AnsiEncoder> encoder_;
+  LineEnds lineEnds_ = LineEnds::kCr;
+  AnsiEncoder encoder_;
   std::unique_ptr<ConvertedFiles> converted_;
 };
 

@@ -2,6 +2,8 @@
 // the user is asked and told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/scenario.h"
 
 namespace selvane {
@@ -10,6 +12,7 @@ namespace {
 using namespace std::literals;
 
 using platform::BoxAnswer;
+using testing::Added;
 using testing::Escaped;
 using testing::kDone;
 using testing::ReadFile;
@@ -78,22 +81,23 @@ TEST_F(SourceCharsetTest, AMarkedSourceIsConvertedWithoutAQuestion) {
     Text extension;
     Text bytes;
     Text book;
+    std::size_t added;
     Text report;
   } const cases[] = {
       {"a spreadsheet's CSV UTF-8, LF line ends", ".csv",
-       "\xEF\xBB\xBFName,E-mail\n" + kYamadaUtf8 + ",yamada@x\n", kYamada + ": yamada@x\r\n",
+       "\xEF\xBB\xBFName,E-mail\n" + kYamadaUtf8 + ",yamada@x\n", kYamada + ": yamada@x\r\n", 1,
        kFromUtf8},
       // Its zero bytes no longer end the CSV text.
       {"UTF-16 LE", ".csv",
        "\xFF\xFE" + Utf16Le(u"\u5C71\u7530,yamada@x\r\n\u7530\u4E2D,tanaka@y,\u301C\r\n"),
        kHeader + "\r\n" + kYamada + ": yamada@x\r\n" + kTanaka + ": tanaka@y" + kBreak +
            "\x81\x60\r\nEND GROUP\r\n",
-       kFromUtf16Le},
+       2, kFromUtf16Le},
       {"UTF-16 BE vCard", ".vcf",
        "\xFE\xFF\0B\0E\0G\0I\0N\0:\0V\0C\0A\0R\0D\0\n\0F\0N\0:\x5C\x71\x75\x30\0\n\0E\0M\0A\0I\0L\0:\0a\0@\0x\0\n\0E\0N\0D\0:\0V\0C\0A\0R\0D\0\n"s,
-       kYamada + ": a@x\r\n",
+       kYamada + ": a@x\r\n", 1,
        "UTF-16BE \x82\xA9\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44"},
-      {"a character the code page lacks", ".csv", "\xEF\xBB\xBF\xC3\xA9,a@x\r\n", "?: a@x\r\n",
+      {"a character the code page lacks", ".csv", "\xEF\xBB\xBF\xC3\xA9,a@x\r\n", "?: a@x\r\n", 1,
        kFromUtf8 + "\r\n" + kOneLost},
   };
   for (const Case& c : cases) {
@@ -107,7 +111,7 @@ TEST_F(SourceCharsetTest, AMarkedSourceIsConvertedWithoutAQuestion) {
     EXPECT_EQ(RunProgram(fresh), kExitConverted);
     EXPECT_EQ(Escaped(ReadFile(target)), Escaped(c.book));
     ASSERT_EQ(fresh.boxes.size(), 1u);  // no question, only the completion message
-    EXPECT_EQ(fresh.boxes[0].message.Flat(), kDone + "\r\n" + c.report);
+    EXPECT_EQ(fresh.boxes[0].message.Flat(), kDone + Added(c.added) + "\r\n" + c.report);
   }
 }
 
@@ -122,10 +126,10 @@ TEST_F(SourceCharsetTest, UnmarkedUtf8IsConvertedOnlyWhenTheUserSaysSo) {
     Text book;
   } const cases[] = {
       {"yes", BoxAnswer::kYes, kYamada + ": yamada@x\r\n"},
-      // The bytes as they stand: LF alone ends no line, so the file is one line and no card.
-      {"no", BoxAnswer::kNo, ""},
-      {"closed", BoxAnswer::kClosed, ""},
-      {"nobody at hand", std::nullopt, ""},
+      // The bytes as they stand, in lines that end in LF, as the file holds no CR.
+      {"no", BoxAnswer::kNo, kYamadaUtf8 + ": yamada@x\r\n"},
+      {"closed", BoxAnswer::kClosed, kYamadaUtf8 + ": yamada@x\r\n"},
+      {"nobody at hand", std::nullopt, kYamadaUtf8 + ": yamada@x\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -143,7 +147,8 @@ TEST_F(SourceCharsetTest, UnmarkedUtf8IsConvertedOnlyWhenTheUserSaysSo) {
     std::vector<Text> messages;
     for (const platform::MessageBoxSettings& box : fresh.boxes)
       messages.push_back(box.message.Flat());
-    const Text done = c.answer == BoxAnswer::kYes ? kDone + "\r\n" + kFromUtf8 : kDone;
+    const Text done =
+        kDone + Added(1) + (c.answer == BoxAnswer::kYes ? "\r\n" + kFromUtf8 : Text());
     if (c.answer) {
       EXPECT_EQ(messages, (std::vector<Text>{kQuestion, done}));
       EXPECT_EQ(fresh.boxes[0].enterAnswer, BoxAnswer::kYes);
@@ -160,7 +165,7 @@ TEST_F(SourceCharsetTest, UnmarkedUtf8IsConvertedOnlyWhenTheUserSaysSo) {
 TEST_F(SourceCharsetTest, TheOptionDecidesInAdvance) {
   EXPECT_EQ(Convert(".vcf", kPhoneVCard, {"--charset=UTF-8"}), kExitConverted);
   EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamada + ": yamada@x\r\n"));
-  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + "\r\n" + kFromUtf8}));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1) + "\r\n" + kFromUtf8}));
 
   system.boxes.clear();
   EXPECT_EQ(Convert(".csv", Utf16Le(u"\u5C71\u7530,y@x\r\n"), {"--charset=utf-16le"}),
@@ -172,7 +177,7 @@ TEST_F(SourceCharsetTest, TheOptionDecidesInAdvance) {
   system.boxes.clear();
   EXPECT_EQ(Convert(".csv", kYamadaUtf8 + ",y@x\r\n", {"--charset=sjis"}), kExitConverted);
   EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamadaUtf8 + ": y@x\r\n"));
-  EXPECT_EQ(Messages(), (std::vector<Text>{kDone}));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1)}));
 }
 
 TEST_F(SourceCharsetTest, AnUnknownCharacterSetIsAnErrorAndNothingIsWritten) {
@@ -201,7 +206,33 @@ TEST_F(SourceCharsetTest, ACodePage932SourceGoesThroughAsItStands) {
   EXPECT_EQ(Escaped(ReadFile(book)),
             Escaped(kHeader + "\r\n\x95\x5C\x89\x40: a@x\r\n" + kYamada + ": b@y" + kBreak +
                     "\x8E\x52\r\nLF: c@z\r\nEND GROUP\r\n"));
-  EXPECT_EQ(Messages(), (std::vector<Text>{kDone}));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(3)}));
+}
+
+// Whether LF alone ends the lines is decided by the whole text: a CR anywhere before a 0x1A
+// keeps a LF inside its line, even far beyond the bytes that settle the character set.
+TEST_F(SourceCharsetTest, OneCrAnywhereKeepsLfInsideTheLines) {
+  Text ldif;
+  while (ldif.size() < 600 * 1024)
+    ldif += "dn: cn=" + kYamada + ",mail=a@x\n";
+  const std::size_t records = ldif.size() / ("dn: cn=" + kYamada + ",mail=a@x\n").size();
+  struct Case {
+    const char* what;
+    Text tail;
+    std::size_t entries;
+  } const cases[] = {
+      {"no CR", "", records},
+      {"a CR at the end", "\r\n", 1},
+      {"a CR after the end of the text", "\x1A\r\n", records},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(book.c_str());
+    EXPECT_EQ(Convert(".ldif", ldif + c.tail), kExitConverted);
+    const Text written = ReadFile(book);
+    const auto lines = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
+    EXPECT_EQ(lines, c.entries == 1 ? 1 : c.entries + 2);  // two or more are grouped
+  }
 }
 
 TEST_F(SourceCharsetTest, AnAndroidVCardDeclaresUtf8InQuotedPrintable) {
@@ -214,7 +245,7 @@ TEST_F(SourceCharsetTest, AnAndroidVCardDeclaresUtf8InQuotedPrintable) {
   EXPECT_EQ(Convert(".vcf", card), kExitConverted);
   EXPECT_EQ(Escaped(ReadFile(book)),
             Escaped(kYamada + ": yamada@x" + kBreak + "\x93\x63\\n\x92\x86\r\n"));
-  EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kDone + "\r\n" + kFromUtf8}));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kDone + Added(1) + "\r\n" + kFromUtf8}));
 
   // Not converted: the decoded UTF-8 bytes as they stand.
   std::remove(book.c_str());
@@ -230,8 +261,8 @@ TEST_F(SourceCharsetTest, TheCharsetQuestionComesBeforeTheNicknameQuestion) {
   system.QueueAnswer(BoxAnswer::kYes);
   EXPECT_EQ(Convert(".adr", "yamada@x\t" + kYamadaUtf8 + "\t\t" + kTanakaUtf8 + "\n"),
             kExitConverted);
-  EXPECT_EQ(Messages(),
-            (std::vector<Text>{kQuestion, kNicknameQuestion, kDone + "\r\n" + kFromUtf8}));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kNicknameQuestion,
+                                           kDone + Added(1) + "\r\n" + kFromUtf8}));
   EXPECT_EQ(Escaped(ReadFile(book)),
             Escaped(kYamada + " (" + kTanaka + "): yamada@x" + kBreak + "\\n\\n\r\n"));
 }

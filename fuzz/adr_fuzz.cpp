@@ -1,4 +1,6 @@
 // ".adr": whole sources through ImportAdr, with each answer to its question.
+#include <algorithm>
+
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_fuzz.h"
 
@@ -51,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(withNickname.size() == without.size(), "the answer keeps the records");
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::size_t nameSize = Field(records[i], 1).size();
-    const Text expected = without[i].substr(0, nameSize) + " (" + Text(Field(records[i], 3)) + ")" +
-                          without[i].substr(nameSize);
+    Text nickname(Field(records[i], 3));
+    std::replace_if(
+        nickname.begin(), nickname.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    const Text expected =
+        without[i].substr(0, nameSize) + " (" + nickname + ")" + without[i].substr(nameSize);
     Require(withNickname[i] == expected, "Yes adds the nickname after the name, and only that");
   }
   return 0;

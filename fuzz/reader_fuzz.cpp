@@ -65,7 +65,8 @@ ReadResult RunReader(const ReaderKind& kind, std::string_view source, const Read
     system.QueueAnswer(options.answer);
 
   TStringList list;
-  kind.reader(ReaderRun{system, system, kSourcePath, list});
+  AnsiEncoder utf8Values(system);
+  kind.reader(ReaderRun{system, system, kSourcePath, list, LineEndsOf(source), &utf8Values});
 
   Require(files.opens == 1, "the source is opened once");
   Require(system.openFiles == 0, "the reader closes the source");
@@ -94,8 +95,11 @@ bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t si
     for (const Text& entry : result.entries) {
       for (const char c : entry)
         Require(allowed[static_cast<unsigned char>(c)], "every entry byte comes from the source");
-      Require(entry.find('\r') == Text::npos, "no entry holds a CR");
     }
+  }
+  for (const Text& entry : result.entries) {
+    Require(entry.find_first_of("\r\n") == Text::npos,
+            "no entry holds a CR or a LF, which would split it in the address book");
   }
 
   const std::size_t end = source.find(kind.endOfSource);
@@ -116,17 +120,23 @@ bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t si
   return true;
 }
 
+LineEnds LineEndsOf(std::string_view source) {
+  return source.substr(0, source.find('\x1A')).find('\r') == std::string_view::npos ? LineEnds::kLf
+                                                                                    : LineEnds::kCr;
+}
+
 std::vector<std::string_view> SourceLines(std::string_view source) {
   source = source.substr(0, source.find('\x1A'));
+  const char lineEnd = LineEndsOf(source) == LineEnds::kLf ? '\n' : '\r';
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < source.size()) {
-    std::size_t end = source.find('\r', start);
+    std::size_t end = source.find(lineEnd, start);
     if (end == std::string_view::npos)
       end = source.size();
     lines.push_back(source.substr(start, end - start));
     start = end + 1;
-    if (start < source.size() && source[start] == '\n')
+    if (lineEnd == '\r' && start < source.size() && source[start] == '\n')
       ++start;
   }
   return lines;

@@ -55,12 +55,16 @@ struct Fuzzed {
 //   beyond what a read gave, nor from an earlier read, slips in);
 // - the source cut at its end byte gives the same entries;
 // - a lone CR and a CR LF pair end a line alike, and reads in pieces give what whole reads give;
-// - no entry holds a CR, which would split it into two lines of the address book.
+// - no entry holds a CR or a LF, which would split it into two lines of the address book.
 // Nothing when the input is empty.
 bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t size, Fuzzed* fuzzed);
 
-// The lines as the line-based readers split them: at a CR, which takes one LF after it along,
-// up to the first 0x1A.
+// What ends the lines of a source read as it stands, as the run decides it: a LF alone where its
+// text (up to the first 0x1A) holds no CR, else a CR.
+LineEnds LineEndsOf(std::string_view source);
+
+// The lines as the line-based readers split them, up to the first 0x1A: at a CR, which takes one
+// LF after it along, or at a LF where the text holds no CR.
 std::vector<std::string_view> SourceLines(std::string_view source);
 
 }  // namespace selvane::fuzz

@@ -23,8 +23,8 @@ void ImportAdr(const ReaderRun& run) {
       MessageDlg(run.system, messages::kAddNicknameQuestion, MessageKind::kInformation,
                  MessageButtons::kYesNo) == platform::BoxAnswer::kYes;
 
-  LineReader source(run.files);
-  source.Open(run.SourcePath);
+  LineReader source(run.files, run.lineEnds);
+  source.Open(run.source);
   Text line;
   Text entry;
   while (!source.AtEnd()) {
@@ -47,7 +47,7 @@ void ImportAdr(const ReaderRun& run) {
     }
     entry.append(address).append(kNotesBreak);
     entry.append(notes1).append("\\n").append(notes2).append("\\n").append(notes3);
-    run.ImportList.Add(entry);
+    run.entries.Add(entry);
   }
   source.Close();
 }

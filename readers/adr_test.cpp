@@ -142,8 +142,11 @@ TEST(ImportAdrTest, TheLineReaderDecidesWhereTheInputEnds) {
   } const cases[] = {
       {"a@x\tA\rb@y\tB", {"A: a@x" + kBreak + "\\n\\n", "B: b@y" + kBreak + "\\n\\n"}},
       {"a@x\tA\r\n" + kEof + "b@y\tB\r\n", {"A: a@x" + kBreak + "\\n\\n"}},
-      // LF alone ends no line: the fields run across the whole file.
-      {"a@x\tA\tn\nb@y\tB\tm\n", {"A: a@x" + kBreak + "n\nb@y\\nm\n\\n"}},
+      // Without any CR in the file, LF ends the lines.
+      {"a@x\tA\tn\nb@y\tB\tm\n", {"A: a@x" + kBreak + "n\\n\\n", "B: b@y" + kBreak + "m\\n\\n"}},
+      // With one CR, LF alone ends no line: the fields run across the lines, each LF in an
+      // entry a space.
+      {"a@x\tA\tn\nb@y\tB\tm\r\n", {"A: a@x" + kBreak + "n b@y\\nm\\n"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ImportAdrBytes(c.bytes, BoxAnswer::kNo).entries, c.entries) << Escaped(c.bytes);

@@ -49,7 +49,7 @@ RecordMarks FindRecordMarks(std::string_view line, const LeadByteSet& leadBytes)
 void ImportCsv(const ReaderRun& run) {
   const LeadByteSet& leadBytes = LeadBytes();
   Text entry;
-  ReadLinesOfFile(run.files, run.SourcePath, NulBytes::kEndText, [&](std::string_view line) {
+  ReadLinesOfFile(run.files, run.source, NulBytes::kEndText, [&](std::string_view line) {
     const RecordMarks marks = FindRecordMarks(line, leadBytes);
     if (marks.firstComma == kNone || marks.lastAt == kNone || marks.lastAt < marks.firstComma)
       return;
@@ -61,7 +61,7 @@ void ImportCsv(const ReaderRun& run) {
     } else {
       entry.append(line.substr(marks.firstComma + 1));
     }
-    run.ImportList.Add(entry);
+    run.entries.Add(entry);
   });
 }
 

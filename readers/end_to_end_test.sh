@@ -65,6 +65,41 @@ for extension in ldif txt vcf adr; do
     fail "$upper: not read as in.$extension"
 done
 
+# ---- files whose lines end in LF alone, as Linux and macOS programs write them
+
+fresh
+printf 'version: 1\ndn: cn=Name A,mail=a@x\ncn: Name A\n\ndn: cn=Name B,mail=b@y\n' >"$work/run/lf.ldif"
+printf "Name A\n${label_full}\na@x\nb@y\n" >"$work/run/lf.txt"
+printf 'BEGIN:VCARD\nVERSION:3.0\nFN:Taro\nEMAIL:a@x\nEND:VCARD\nBEGIN:VCARD\nEMAIL:b@y\nEND:VCARD\n' \
+  >"$work/run/lf.vcf"
+printf 'a@x\tName A\nb@y\tName B\n' >"$work/run/lf.adr"
+for source in lf.ldif lf.txt lf.vcf lf.adr; do
+  input=$'n\n'  # the nickname question of .adr
+  run "$source" "book-$source"
+  expect_status 0 "$source"
+done
+expect_grouped_book "$work/run/book-lf.ldif" 'Name A: a@x\r\nName B: b@y\r\nEND GROUP\r\n' "LF-only .ldif"
+expect_grouped_book "$work/run/book-lf.txt" 'Name A: a@x\r\nName A: b@y\r\nEND GROUP\r\n' "LF-only .txt"
+expect_grouped_book "$work/run/book-lf.vcf" 'Taro: a@x\r\nNoName: b@y\r\nEND GROUP\r\n' "LF-only .vcf"
+expect_grouped_book "$work/run/book-lf.adr" \
+  "Name A: a@x${notes}${nl}${nl}\r\nName B: b@y${notes}${nl}${nl}\r\nEND GROUP\r\n" "LF-only .adr"
+
+# With a single CR in the file, a LF alone ends no line; one left inside an entry becomes a
+# space in the book, which would otherwise split the entry into two lines.
+printf 'dn: cn=Name A,mail=a@x\nb\r\n' >"$work/run/stray.ldif"
+printf "Name A\r\n${label_full}\r\na@x\nb\r\n" >"$work/run/stray.txt"
+printf 'BEGIN:VCARD\r\nFN:Ta\nro\r\nEMAIL:a@x\r\nEND:VCARD\r\n' >"$work/run/stray.vcf"
+printf 'a@x\tName\nA\r\n' >"$work/run/stray.adr"
+for source in stray.ldif stray.txt stray.vcf stray.adr; do
+  input=$'n\n'  # the nickname question of .adr
+  run "$source" "book-$source"
+  expect_status 0 "$source"
+done
+expect_bytes "$work/run/book-stray.ldif" 'Name A: a@x b\r\n' "a stray LF in .ldif"
+expect_bytes "$work/run/book-stray.txt" 'Name A: a@x b\r\n' "a stray LF in .txt"
+expect_bytes "$work/run/book-stray.vcf" 'Ta ro: a@x\r\n' "a stray LF in .vcf"
+expect_bytes "$work/run/book-stray.adr" "Name A: a@x${notes}${nl}${nl}\r\n" "a stray LF in .adr"
+
 # ---- the nickname question of .adr files
 
 fresh

@@ -6,8 +6,8 @@ namespace selvane {
 // Only the dn line of an entry is read: "dn: cn=Name,mail=address". The markers are matched with
 // letter case counting, and a dn line that lacks one is still taken, cut at whatever it holds.
 void ImportLdif(const ReaderRun& run) {
-  LineReader source(run.files);
-  source.Open(run.SourcePath);
+  LineReader source(run.files, run.lineEnds);
+  source.Open(run.source);
   Text line;
   while (!source.AtEnd()) {
     source.ReadLine(line);
@@ -18,7 +18,7 @@ void ImportLdif(const ReaderRun& run) {
     const Pos mail = FirstPos(",mail=", line);
     DeleteRange(line, mail, 6);
     InsertAt(": ", line, mail);
-    run.ImportList.Add(line);
+    run.entries.Add(line);
   }
   source.Close();
 }

@@ -70,9 +70,12 @@ TEST(ImportLdifTest, TheLineReaderDecidesWhereTheInputEnds) {
           {"dn: cn=A,mail=a@x\r\ndn: cn=B,mail=b@y", {"A: a@x", "B: b@y"}},
           {"dn: cn=A,mail=a@x\rdn: cn=B,mail=b@y\r", {"A: a@x", "B: b@y"}},
           {"dn: cn=A,mail=a@x\r\n" + kEof + "dn: cn=B,mail=b@y\r\n", {"A: a@x"}},
-          // LF alone ends no line: the whole file is one dn line.
-          {"dn: cn=A,mail=a@x\ncn: A\ndn: cn=B,mail=b@y\n", {"A: a@x\ncn: A\ndn: cn=B,mail=b@y\n"}},
-          {"version: 1\ndn: cn=A,mail=a@x\n", {}},
+          // Without any CR in the file, LF ends the lines.
+          {"dn: cn=A,mail=a@x\ncn: A\ndn: cn=B,mail=b@y\n", {"A: a@x", "B: b@y"}},
+          {"version: 1\ndn: cn=A,mail=a@x\n", {"A: a@x"}},
+          // With one CR, LF alone ends no line, and one inside an entry becomes a space.
+          {"dn: cn=A,mail=a@x\ncn: A\ndn: cn=B,mail=b@y\r\n", {"A: a@x cn: A dn: cn=B,mail=b@y"}},
+          {"version: 1\ndn: cn=A,mail=a@x\r\n", {}},
       });
 }
 

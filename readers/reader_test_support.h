@@ -26,15 +26,24 @@ inline std::vector<Text> LinesOf(const TStringList& list) {
   return lines;
 }
 
-// The entry lines that the reader makes of a source file holding these bytes. The reader must
-// have closed the source when it returns.
+// What ends the lines of a source read as it stands, as the run decides it: a LF alone where
+// its text (up to a 0x1A) holds no CR.
+inline LineEnds LineEndsOf(std::string_view bytes) {
+  return bytes.substr(0, bytes.find('\x1A')).find('\r') == std::string_view::npos ? LineEnds::kLf
+                                                                                  : LineEnds::kCr;
+}
+
+// The entry lines that the reader makes of a source file holding these bytes, read as the run
+// reads a source in the system's code page. The reader must have closed the source when it
+// returns.
 inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Text& bytes,
                                      platform::ScriptedPlatform& system) {
   TempFolder folder;
   const Text source = folder / "source";
   WriteFile(source, bytes);
   TStringList list;
-  reader(ReaderRun{system, system, source, list});
+  AnsiEncoder utf8Values(system);
+  reader(ReaderRun{system, system, source, list, LineEndsOf(bytes), &utf8Values});
   EXPECT_EQ(system.openFiles, 0) << "the source was left open";
   return LinesOf(list);
 }

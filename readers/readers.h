@@ -1,9 +1,10 @@
-// The source readers. Each turns the file at SourcePath into entry lines of the address book in
-// ImportList, and reports failure only by raising an error.
+// The source readers. Each turns the source file into entry lines of the address book, adding
+// them to the run's list, and reports failure only by raising an error.
 #pragma once
 
 #include "platform/platform.h"
 #include "text/charset.h"
+#include "text/line_reader.h"
 #include "text/string_list.h"
 #include "text/text.h"
 
@@ -12,21 +13,24 @@ namespace selvane {
 // The bytes between the address and the notes of an entry line: tab, "0", five tabs.
 inline constexpr char kNotesBreak[] = "\t0\t\t\t\t\t";
 
-// What a reader works with: the file to import and the list it fills (created by the run,
-// empty), the files it opens the source from, and the system for questions.
+// What a reader works with: the source file and the files it opens it from, the list it fills
+// (created by the run, empty), and the system for questions.
 struct ReaderRun {
   platform::Platform& system;
   platform::FileSystem& files;
-  const Text& SourcePath;
-  TStringList& ImportList;
-  // Where the source was converted from another character set: the converter for the values
-  // that a vCard line declares to be UTF-8 and hides from that conversion by quoted-printable
-  // encoding. Null for a source read as it stands.
+  const Text& source;
+  TStringList& entries;
+  // What ends a line of the source: a LF alone only where the source holds no CR at all.
+  LineEnds lineEnds = LineEnds::kCr;
+  // Makes values that declare themselves UTF-8 into the code page, counting the characters it
+  // cannot convert for the completion message. Null where no such value is converted.
   AnsiEncoder* utf8Values = nullptr;
+  // Whether the source was converted from another character set before the reader got it.
+  bool converted = false;
 };
 
-// ".csv": loads the file into ImportList and turns each line "name,address[,...,notes]" into an
-// entry line in place; every other line is removed.
+// ".csv": reads the file line by line and turns each line "name,address[,...,notes]" into an
+// entry line; every other line is passed over.
 void ImportCsv(const ReaderRun& run);
 
 // ".ldif": each line that begins with "dn: " gives an entry line, the text between "cn=" and

@@ -20,8 +20,8 @@ bool IsAddressLine(const Text& line) {
 // and the line just read. The addresses must follow the label without a gap; the first line
 // without an at sign ends them.
 void ImportTextListing(const ReaderRun& run) {
-  LineReader source(run.files);
-  source.Open(run.SourcePath);
+  LineReader source(run.files, run.lineEnds);
+  source.Open(run.source);
 
   Text nameLine;
   Text labelCandidate;
@@ -36,7 +36,7 @@ void ImportTextListing(const ReaderRun& run) {
     if (IsLabelLine(labelCandidate)) {
       while (IsAddressLine(current)) {
         entry.assign(nameLine).append(": ").append(TrimmedSpaces(current));
-        run.ImportList.Add(entry);
+        run.entries.Add(entry);
         if (source.AtEnd())
           break;
         source.ReadLine(current);

@@ -93,13 +93,17 @@ TEST(ImportTextListingTest, TheWindowMovesOnByOneLine) {
 
 TEST(ImportTextListingTest, TheLineReaderDecidesWhereTheInputEnds) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  testing::ExpectEntries(ImportTextListing, {
-                                                {"Name A\n" + kLabel + "\na@x\n", {}},
-                                                {"Name A\r" + kLabel + "\ra@x\r", {"Name A: a@x"}},
-                                                {testing::CrLfLines({"Name A", kLabel, "a@x"}) +
-                                                     "\x1A" + testing::CrLfLines({"b@y"}),
-                                                 {"Name A: a@x"}},
-                                            });
+  testing::ExpectEntries(
+      ImportTextListing,
+      {
+          // Without any CR, LF ends the lines.
+          {"Name A\n" + kLabel + "\na@x\n", {"Name A: a@x"}},
+          {"Name A\n" + kLabel + "\na@x\r\n", {}},
+          {"Name A\r\n" + kLabel + "\r\na@x\nb\r\n", {"Name A: a@x b"}},
+          {"Name A\r" + kLabel + "\ra@x\r", {"Name A: a@x"}},
+          {testing::CrLfLines({"Name A", kLabel, "a@x"}) + "\x1A" + testing::CrLfLines({"b@y"}),
+           {"Name A: a@x"}},
+      });
 }
 
 TEST(ImportTextListingTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {

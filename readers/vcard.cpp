@@ -175,15 +175,15 @@ void ImportVCard(const ReaderRun& run) {
   const auto valueOf = [&](std::string_view text) -> std::string_view {
     const bool quotedPrintable = MentionsQuotedPrintable(text);
     const std::string_view value = ValueOf(text, quotedPrintable, decoded);
-    if (run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
+    if (!run.converted || run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
       return value;
     converted.clear();
     run.utf8Values->FromUtf8(value, converted);
     return converted;
   };
 
-  LineReader source(run.files);
-  source.Open(run.SourcePath);
+  LineReader source(run.files, run.lineEnds);
+  source.Open(run.source);
   bool inCard = false;
   while (!source.AtEnd()) {
     source.ReadLine(line);
@@ -215,7 +215,7 @@ void ImportVCard(const ReaderRun& run) {
           entry = namePrefix;
           entry += valueOf(line);
           entry += notesSuffix;
-          run.ImportList.Add(entry);
+          run.entries.Add(entry);
         } else if (IsDelimiter("END:", line, decoded)) {
           inCard = false;
         }

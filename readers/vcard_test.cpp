@@ -168,15 +168,20 @@ TEST(ImportVCardTest, OnlyLinesInsideACardCount) {
 
 TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
-  testing::ExpectEntries(ImportVCard,
-                         {
-                             {"", {}},
-                             {"BEGIN:VCARD\nFN:Taro\nEMAIL:a@x\nEND:VCARD\n", {}},
-                             {"BEGIN:VCARD\rEMAIL:a@x\rEND:VCARD", {"NoName: a@x"}},
-                             {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x"}) + "\x1A" +
-                                  testing::CrLfLines({"EMAIL:b@y", "END:VCARD"}),
-                              {"NoName: a@x"}},
-                         });
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {"", {}},
+          // Without any CR in the file, LF ends the lines.
+          {"BEGIN:VCARD\nFN:Taro\nEMAIL:a@x\nEND:VCARD\n", {"Taro: a@x"}},
+          // With one CR, a LF alone is part of the line.
+          {"BEGIN:VCARD\nFN:Taro\nEMAIL:a@x\nEND:VCARD\r\n", {}},
+          {"BEGIN:VCARD\r\nEMAIL:a@x\nFN:Taro\r\nEND:VCARD\r\n", {"NoName: a@x FN:Taro"}},
+          {"BEGIN:VCARD\rEMAIL:a@x\rEND:VCARD", {"NoName: a@x"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x"}) + "\x1A" +
+               testing::CrLfLines({"EMAIL:b@y", "END:VCARD"}),
+           {"NoName: a@x"}},
+      });
 }
 
 TEST(ImportVCardTest, AFailedCloseIsAnErrorAfterAllLines) {

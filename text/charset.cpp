@@ -342,7 +342,14 @@ AnsiEncoder::AnsiEncoder(std::vector<std::uint16_t> forms) : forms_(std::move(fo
   forms_.resize(0x10000, platform::kNoAnsiForm);
 }
 
+void AnsiEncoder::LoadForms() {
+  forms_ = system_ != nullptr ? system_->AnsiFormsOfUnicode() : std::vector<std::uint16_t>();
+  forms_.resize(0x10000, platform::kNoAnsiForm);
+}
+
 void AnsiEncoder::Put(char32_t character, Text& out) {
+  if (forms_.empty())
+    LoadForms();
   std::uint16_t form = platform::kNoAnsiForm;
   if (character <= 0xFFFF && !IsSurrogate(character)) {
     form = forms_[character];

@@ -89,6 +89,9 @@ bool DeclaresUtf8(std::string_view line);
 class AnsiEncoder {
  public:
   explicit AnsiEncoder(std::vector<std::uint16_t> forms);
+  // Takes the forms from the system when the first character needs them, so that a source
+  // without anything to convert never pays for the table.
+  explicit AnsiEncoder(platform::CharacterSets& system) : system_(&system) {}
 
   // Invalid sequences count as characters that cannot be converted, one per byte.
   Text FromUtf8(std::string_view bytes);
@@ -106,6 +109,10 @@ class AnsiEncoder {
   template <typename UnitAt>
   Text FromUnits(std::size_t count, UnitAt unitAt);
 
+  // The table, taken from the system at the first call that needs it.
+  void LoadForms();
+
+  platform::CharacterSets* system_ = nullptr;
   std::vector<std::uint16_t> forms_;
   std::size_t lost_ = 0;
 };

@@ -20,7 +20,8 @@ const char* FindByte(const char* first, const char* last, char byte) {
 
 }  // namespace
 
-LineReader::LineReader(platform::FileSystem& files) : files_(files) {}
+LineReader::LineReader(platform::FileSystem& files, LineEnds lineEnds)
+    : files_(files), lineEnd_(lineEnds == LineEnds::kLf ? kLineFeed : kCarriageReturn) {}
 
 LineReader::~LineReader() {
   if (file_)
@@ -69,17 +70,17 @@ Text LineReader::ReadLine() {
 void LineReader::ReadLine(Text& line) {
   line.clear();
   while (Fill()) {
-    // The 0x1A of the buffer was found when it was filled: only the CR is sought per line.
+    // The 0x1A of the buffer was found when it was filled: only the line end is sought per line.
     const char* first = buffer_.data() + next_;
-    const char* stop = FindByte(first, buffer_.data() + endOfText_, kCarriageReturn);
+    const char* stop = FindByte(first, buffer_.data() + endOfText_, lineEnd_);
     line.append(first, stop);
     next_ = static_cast<std::size_t>(stop - buffer_.data());
     if (next_ == end_)
       continue;
     if (*stop == kEndOfText)
       return;
-    ++next_;  // the CR
-    if (Fill() && buffer_[next_] == kLineFeed)
+    ++next_;  // the line end
+    if (lineEnd_ == kCarriageReturn && Fill() && buffer_[next_] == kLineFeed)
       ++next_;
     return;
   }

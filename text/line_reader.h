@@ -11,13 +11,21 @@
 
 namespace selvane {
 
-// A line ends at a CR, which takes one LF right after it along; a LF elsewhere is an ordinary
-// byte of the line. A byte 0x1A ends the input for good: it is never consumed. Every failure
-// raises InOutError. The destructor closes a file that is still open and ignores any error,
-// so that an error on the way through the lines never leaves the file open.
+// What ends a line of a source.
+enum class LineEnds {
+  // A CR, which takes one LF right after it along; a LF elsewhere is an ordinary byte of the
+  // line.
+  kCr,
+  // A LF: the source holds no CR at all, as files written on Unix systems do.
+  kLf,
+};
+
+// A line ends as `lineEnds` says. A byte 0x1A ends the input for good: it is never consumed.
+// Every failure raises InOutError. The destructor closes a file that is still open and ignores
+// any error, so that an error on the way through the lines never leaves the file open.
 class LineReader {
  public:
-  explicit LineReader(platform::FileSystem& files);
+  explicit LineReader(platform::FileSystem& files, LineEnds lineEnds = LineEnds::kCr);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -26,7 +34,7 @@ class LineReader {
   void Open(const Text& path);
   // True when no byte is left or the next byte is 0x1A.
   bool AtEnd();
-  // The bytes up to the next CR, 0x1A or the end of the file, without any line end.
+  // The bytes up to the next line end, 0x1A or the end of the file, without the line end.
   Text ReadLine();
   // The same into `line`, which keeps its memory from one line to the next.
   void ReadLine(Text& line);
@@ -37,6 +45,7 @@ class LineReader {
   bool Fill();
 
   platform::FileSystem& files_;
+  const char lineEnd_;  // the byte that ends a line
   std::unique_ptr<platform::InputFile> file_;
   std::vector<char> buffer_;
   std::size_t next_ = 0;  // the buffered bytes not taken yet are [next_, end_)

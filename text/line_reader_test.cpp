@@ -24,8 +24,9 @@ using testing::WriteFile;
 const Text kEof = "\x1A";
 
 // Every line of the file, read the way the readers do.
-std::vector<Text> ReadAll(platform::FileSystem& files, const Text& path) {
-  LineReader reader(files);
+std::vector<Text> ReadAll(platform::FileSystem& files, const Text& path,
+                          LineEnds lineEnds = LineEnds::kCr) {
+  LineReader reader(files, lineEnds);
   reader.Open(path);
   std::vector<Text> lines;
   while (!reader.AtEnd())
@@ -34,11 +35,11 @@ std::vector<Text> ReadAll(platform::FileSystem& files, const Text& path) {
   return lines;
 }
 
-std::vector<Text> LinesOf(const Text& bytes) {
+std::vector<Text> LinesOf(const Text& bytes, LineEnds lineEnds = LineEnds::kCr) {
   TempFolder folder;
   WriteFile(folder / "in.txt", bytes);
   platform::ScriptedPlatform system;
-  return ReadAll(system, folder / "in.txt");
+  return ReadAll(system, folder / "in.txt", lineEnds);
 }
 
 TEST(LineReaderTest, LinesEndAtCrOnly) {
@@ -65,6 +66,24 @@ TEST(LineReaderTest, LinesEndAtCrOnly) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(LinesOf(c.bytes), c.lines) << Escaped(c.bytes);
+}
+
+// A source without any CR has its lines read at each LF.
+TEST(LineReaderTest, LinesEndAtLfInASourceWithoutCr) {
+  struct Case {
+    Text bytes;
+    std::vector<Text> lines;
+  } const cases[] = {
+      {"", {}},           {"a", {"a"}},         {"a\nb\n", {"a", "b"}},
+      {"\n\n", {"", ""}}, {"a\nb", {"a", "b"}}, {"a\n" + kEof + "b\n", {"a"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinesOf(c.bytes, LineEnds::kLf), c.lines) << Escaped(c.bytes);
+  for (const std::size_t length : {65535u, 65536u, 300000u}) {
+    const Text longLine(length, 'x');
+    EXPECT_EQ(LinesOf(longLine + "\nb\n", LineEnds::kLf), (std::vector<Text>{longLine, "b"}))
+        << length;
+  }
 }
 
 TEST(LineReaderTest, LinesCrossTheBufferAndHaveNoLengthLimit) {

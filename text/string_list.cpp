@@ -7,7 +7,19 @@
 
 namespace selvane {
 namespace {
+
 constexpr std::string_view kLineEnd = "\r\n";
+
+// A line break inside a line would end it in the saved text and make the rest a line of its own:
+// each CR and LF from `from` on becomes a space. (No second byte of a double-byte character is
+// a CR or a LF.)
+void BlankLineBreaks(Text& text, std::size_t from) {
+  for (auto at = text.begin() + static_cast<std::ptrdiff_t>(from); at != text.end(); ++at) {
+    if (*at == '\r' || *at == '\n')
+      *at = ' ';
+  }
+}
+
 }  // namespace
 
 std::string_view TStringList::operator[](std::size_t index) const {
@@ -18,7 +30,10 @@ std::string_view TStringList::operator[](std::size_t index) const {
 }
 
 void TStringList::Add(std::string_view line) {
-  text_.append(line).append(kLineEnd);
+  const std::size_t start = text_.size();
+  text_.append(line);
+  BlankLineBreaks(text_, start);
+  text_.append(kLineEnd);
   ends_.push_back(text_.size());
   if (OnAdd)
     OnAdd();
@@ -31,7 +46,9 @@ void TStringList::Insert(std::size_t index, std::string_view line) {
   }
   const std::size_t start = StartOf(index);
   const std::size_t size = line.size() + kLineEnd.size();
-  text_.insert(start, Text(line).append(kLineEnd));
+  Text saved(line);
+  BlankLineBreaks(saved, 0);
+  text_.insert(start, saved.append(kLineEnd));
   ends_.insert(ends_.begin() + static_cast<std::ptrdiff_t>(index), start);
   for (std::size_t i = index; i < ends_.size(); ++i)
     ends_[i] += size;

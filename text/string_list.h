@@ -13,7 +13,8 @@
 namespace selvane {
 
 // The lines are kept as the text they are saved as, one after the other, each followed by CR LF:
-// a line costs no allocation of its own, and the saved text is there without being built.
+// a line costs no allocation of its own, and the saved text is there without being built. A line
+// never holds a line break: a CR or LF byte in a line that is added or inserted becomes a space.
 class TStringList {
  public:
   std::size_t Count() const { return ends_.size(); }

@@ -68,6 +68,15 @@ TEST(StringListTest, TextEndsEveryLineInCrLf) {
   EXPECT_EQ(list.GetText(), "a\r\n\r\n\0\r\n"s);
 }
 
+// A line break inside a line would split it in the saved text: it becomes a space.
+TEST(StringListTest, ALineHoldsNoLineBreak) {
+  TStringList list;
+  list.Add("a\rb\nc\r\n");
+  list.Insert(0, "\n\x95\x5C\r");  // 表 (95 5C) is no line break, nor is its second byte
+  EXPECT_EQ(list.GetText(), " \x95\x5C \r\na b c  \r\n");
+  EXPECT_EQ(Lines(list), (std::vector<Text>{" \x95\x5C ", "a b c  "}));
+}
+
 TEST(StringListTest, EditsKeepOrderAndDuplicates) {
   TStringList list;
   list.Add("b");

@@ -366,12 +366,14 @@ charset_case() {  # name, source, how to answer the question or none, expected b
 test_charset_utf8_bom() { charset_case charset_utf8_bom utf8_bom.csv none yamada.expected; }
 # The WAVE DASH 〜 becomes code page 932's own ～ (81 60).
 test_charset_utf16le() { charset_case charset_utf16le utf16le.csv none utf16le.expected; }
-# A phone's vCard 4.0, UTF-8 without a mark and with LF line ends. Read as it stands, it is one
-# single line and gives no entry: the book is empty.
+# A phone's vCard 4.0, UTF-8 without a mark and with LF line ends. Read as it stands, its lines
+# still end at each LF, and the name keeps its UTF-8 bytes.
 test_charset_vcard_yes() { charset_case charset_vcard_yes phone.vcf enter yamada.expected; }
-test_charset_vcard_no() { charset_case charset_vcard_no phone.vcf escape empty.expected; }
+test_charset_vcard_no() {
+  charset_case charset_vcard_no phone.vcf escape phone_as_it_stands.expected
+}
 test_charset_vcard_closed() {
-  charset_case charset_vcard_closed phone.vcf close-button empty.expected
+  charset_case charset_vcard_closed phone.vcf close-button phone_as_it_stands.expected
 }
 test_charset_option() {
   charset_case charset_option phone.vcf none yamada.expected --charset=utf-8
@@ -380,6 +382,32 @@ test_charset_option() {
 test_charset_android() { charset_case charset_android android.vcf enter yamada.expected; }
 # Code page 932 is read byte for byte (95 5C holds a backslash as its second byte).
 test_charset_cp932() { charset_case charset_cp932 cp932.csv none cp932.expected; }
+
+# Files whose lines end in LF alone, as Linux and macOS programs write them, give their entries.
+test_lf_line_ends() {
+  local format answer
+  for format in ldif txt vcf adr; do
+    answer=none
+    [ $format != adr ] || answer=access-key-n  # the nickname question
+    charset_case "lf_line_ends_$format" "lf.$format" "$answer" "lf.$format.expected" || return 1
+  done
+}
+
+# A source without a single entry: an information box says so, and nothing is written or renamed.
+test_nothing_found() {
+  new_case nothing_found
+  cp "$here/testdata/nothing.csv" "$here/testdata/AddressBook" "$caseDir/"
+  local box
+  start_program "$caseDir" "$(winpath "$caseDir/nothing.csv")" "$(winpath "$caseDir/AddressBook")"
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  screenshot nothing-found "$box"
+  answer_box "$box" enter
+  expect_exit 2 || return 1
+  same_bytes "$caseDir/AddressBook" "$here/testdata/AddressBook" || return 1
+  [ "$(ls "$caseDir")" = "$(printf '%s\n' AddressBook nothing.csv)" ] ||
+    fail "files left: $(ls "$caseDir")"
+}
 
 # A "rootPath" of another type than text: the error box, and the program ends.
 test_registry_wrong_type() {
@@ -451,6 +479,8 @@ run_case test_charset_vcard_closed
 run_case test_charset_option
 run_case test_charset_android
 run_case test_charset_cp932
+run_case test_lf_line_ends
+run_case test_nothing_found
 run_case test_registry_wrong_type
 run_case test_source_held_open
 run_case test_book_held_open
