@@ -113,6 +113,17 @@ run
 expect_status 2 "open dialog cancelled"
 [ -z "$out" ] || fail "open dialog cancelled: something was shown"
 
+# A registry file with a line that is no registry text: the run goes on without the data folder,
+# and a note says which file and line could not be read.
+printf 'REGEDIT4\n\n"rootPath"="%s"\n' "$work/data" >"$(registry_file)"
+input=$'book-registry\n'
+run in.csv
+expect_status 0 "a registry file that cannot be read"
+expect_bytes "$work/run/book-registry" 'A: a@x\r\n' "a registry file that cannot be read"
+expect_contains "$err" "レジストリのファイル $(registry_file) の 3 行目を読めません．" \
+  "a registry file that cannot be read: the note"
+rm -f "$(registry_file)"
+
 # ---- nothing to do, errors
 
 fresh

@@ -32,12 +32,16 @@ constexpr char kCharsetOption[] = "--charset=";
 struct ReaderEntry {
   std::string_view extension;
   void (*read)(const ReaderRun& run);
+  FileReading reading;  // how the reader opens and reads its source
 };
 
 // Compared in this order, ignoring letter case.
 constexpr ReaderEntry kReaders[] = {
-    {".csv", ImportCsv},   {".ldif", ImportLdif}, {".txt", ImportTextListing},
-    {".vcf", ImportVCard}, {".adr", ImportAdr},
+    {".csv", ImportCsv, FileReading::kStringList},
+    {".ldif", ImportLdif, FileReading::kLineReader},
+    {".txt", ImportTextListing, FileReading::kLineReader},
+    {".vcf", ImportVCard, FileReading::kLineReader},
+    {".adr", ImportAdr, FileReading::kLineReader},
 };
 
 // Frees a list of the form when the scope ends, on every path.
@@ -176,7 +180,8 @@ void TfrmMain::FormShow() {
       system_.CloseMainWindow();
       return;
     }
-    SourceText source(system_, SourcePath, reader->read == ImportVCard, SourceCharsetOption);
+    SourceText source(system_, SourcePath, reader->read == ImportVCard, SourceCharsetOption,
+                      reader->reading);
     NewBook book(system_, BookPath);
     ImportList->OnAdd = [this, &book, &added] {
       ++added;

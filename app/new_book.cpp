@@ -22,11 +22,13 @@ Text GroupHeader(const platform::LocalTime& now) {
 }
 
 // Holds the book for this run; from here on `bookPath` names the file itself, where the path
-// given was a symbolic link.
-void HoldBook(platform::FileSystem& files, Text& bookPath,
+// given was a symbolic link. A wait for another run says what it waits for.
+void HoldBook(platform::Platform& system, Text& bookPath,
               std::unique_ptr<platform::UpdateLock>* lock) {
   Text file;
-  const platform::FileStatus status = files.HoldForUpdate(bookPath, lock, &file);
+  const platform::FileStatus status = system.HoldForUpdate(bookPath, lock, &file, [&] {
+    system.ShowStatus(FormatWithPath(messages::kWaitingForBook, bookPath));
+  });
   if (!status.ok()) {
     throw Error(FormatWithPath(status.code() == platform::errors::kSharingViolation
                                    ? messages::kCannotOpenFile

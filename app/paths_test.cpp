@@ -49,7 +49,7 @@ class PathRules final : public platform::FileSystem {
     return Unused();
   }
   platform::FileStatus HoldForUpdate(const platform::Bytes&, std::unique_ptr<platform::UpdateLock>*,
-                                     platform::Bytes*) override {
+                                     platform::Bytes*, const std::function<void()>&) override {
     return Unused();
   }
   platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }

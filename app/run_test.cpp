@@ -9,6 +9,10 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+
+#include <chrono>
+
+#include "platform/posix/posix_files.h"
 #endif
 
 #include "app/scenario.h"
@@ -56,11 +60,6 @@ Text CannotCreate(const Text& path) {
 // ﾌｧｲﾙ <path> は開けません.
 Text CannotOpen(const Text& path) {
   return "\xCC\xA7\xB2\xD9 " + path + " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.";
-}
-// ﾌｧｲﾙ <path> を削除できません.
-Text CannotDelete(const Text& path) {
-  return "\xCC\xA7\xB2\xD9 " + path +
-         " \x82\xF0\x8D\xED\x8F\x9C\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.";
 }
 // ﾌｧｲﾙ <path> の名前を変更できません.
 Text CannotRename(const Text& path) {
@@ -294,32 +293,29 @@ TEST_F(RunTest, ABookThatCannotBeOpenedStaysAsItWas) {
 }
 
 // Every step of writing the book fails in turn: the book keeps its previous content under its
-// name, the error names the step, and no file is left behind.
+// name, an older backup stays, the error names the step, and no file is left behind.
 TEST_F(RunTest, AFailedWriteNeverLosesTheBook) {
   struct Case {
     const char* what;
     std::function<void(platform::ScriptedPlatform&)> fail;
     std::function<Text(const RunTest&)> message;
-    bool olderBackupKept;
   } const cases[] = {
       {"create", [](auto& s) { s.FailCall(FileCall::kCreateBeside, 5); },
-       [](const RunTest& t) { return CannotCreate(t.book); }, true},
+       [](const RunTest& t) { return CannotCreate(t.book); }},
       {"write", [](auto& s) { s.FailCall(FileCall::kWrite, 112); },
-       [](const RunTest&) { return kWriteError; }, true},
-      {"short write", [](auto& s) { s.ShortenWrite(); }, [](const RunTest&) { return kWriteError; },
-       true},
+       [](const RunTest&) { return kWriteError; }},
+      {"short write", [](auto& s) { s.ShortenWrite(); },
+       [](const RunTest&) { return kWriteError; }},
       {"flush", [](auto& s) { s.FailCall(FileCall::kFlush, 1117); },
-       [](const RunTest&) { return kWriteError; }, true},
+       [](const RunTest&) { return kWriteError; }},
       {"close", [](auto& s) { s.FailCall(FileCall::kCloseOutput, 1117); },
-       [](const RunTest&) { return kWriteError; }, true},
-      {"delete the older backup", [](auto& s) { s.FailCall(FileCall::kRemoveFile, 5); },
-       [](const RunTest& t) { return CannotDelete(t.backup); }, true},
+       [](const RunTest&) { return kWriteError; }},
       {"keep the backup",
        [](auto& s) { s.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kKeepBackup); },
-       [](const RunTest& t) { return CannotRename(t.book); }, false},
+       [](const RunTest& t) { return CannotRename(t.book); }},
       {"put in place",
        [](auto& s) { s.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kPutInPlace); },
-       [](const RunTest& t) { return CannotCreate(t.book); }, false},
+       [](const RunTest& t) { return CannotCreate(t.book); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -336,12 +332,8 @@ TEST_F(RunTest, AFailedWriteNeverLosesTheBook) {
     EXPECT_TRUE(fresh.cameOnScreen);
     EXPECT_EQ(fresh.openFiles, 0);
     EXPECT_EQ(ReadFile(book), "old\r\n");
-    if (c.olderBackupKept) {
-      EXPECT_EQ(ReadFile(backup), "older\r\n");
-      ExpectFiles({"AddressBook", "AddressBook.bak"});
-    } else {
-      ExpectFiles({"AddressBook"});
-    }
+    EXPECT_EQ(ReadFile(backup), "older\r\n");
+    ExpectFiles({"AddressBook", "AddressBook.bak"});
   }
 }
 
@@ -399,6 +391,35 @@ TEST_F(RunTest, TheBookKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, mode);
     EXPECT_EQ(ReadFile(book), "A: a@x\r\nold\r\n");
   }
+}
+
+// A run into a book that another run holds says, after a while, what it waits for, and gives up
+// at the limit; a run into another book of the folder does not wait.
+TEST_F(RunTest, ABookThatAnotherRunHoldsIsWaitedForAWhile) {
+  platform::SetHoldWaitTimes(std::chrono::milliseconds(10), std::chrono::milliseconds(200));
+  WriteFile(book, "old\r\n");
+  std::unique_ptr<platform::UpdateLock> other;
+  Text held;
+  ASSERT_TRUE(system.HoldForUpdate(book, &other, &held, nullptr).ok());
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
+  EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(book)});
+  ASSERT_EQ(system.statuses.size(), 1u);
+  // ほかの取り込みがアドレス帳 <book> を使い終わるのを待っています...
+  EXPECT_EQ(
+      system.statuses[0].Flat(),
+      "\x82\xD9\x82\xA9\x82\xCC\x8E\xE6\x82\xE8\x8D\x9E\x82\xDD\x82\xAA\x83"
+      "A\x83h\x83\x8C\x83X\x92\xA0 " +
+          book +
+          " \x82\xF0\x8Eg\x82\xA2\x8FI\x82\xED\x82\xE9\x82\xCC\x82\xF0\x91\xD2\x82\xC1\x82\xC4"
+          "\x82\xA2\x82\xDC\x82\xB7...");
+  EXPECT_EQ(ReadFile(book), "old\r\n");
+
+  system.boxes.clear();
+  system.statuses.clear();
+  book = folder / "OtherBook";
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitConverted);
+  EXPECT_TRUE(system.statuses.empty());
+  platform::SetHoldWaitTimes(std::chrono::seconds(1), std::chrono::minutes(1));
 }
 
 // A book reached through a symbolic link (into a synchronised folder, say) is updated where it

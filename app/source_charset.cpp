@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "text/errors.h"
@@ -15,27 +14,20 @@ namespace {
 
 constexpr std::size_t kReadChunk = 256 * 1024;
 
-// Reads the file piece by piece, giving each piece to `take` until it answers false. The status
-// of the open or read that failed, if one did.
-platform::FileStatus ReadPieces(platform::FileSystem& files, const Text& path,
-                                const std::function<bool(std::string_view)>& take) {
-  std::unique_ptr<platform::InputFile> file;
-  platform::FileStatus status = files.OpenForReading(path, platform::Sharing::kAllowRead, &file);
-  std::string chunk(kReadChunk, '\0');
-  while (status.ok()) {
-    std::size_t count = 0;
-    status = file->Read(chunk.data(), chunk.size(), &count);
-    if (!status.ok() || count == 0 || !take(std::string_view(chunk.data(), count)))
-      break;
-  }
-  return status;
-}
+// A source that can be read only once (a pipe, a device) is held whole for its look and its
+// reader. One that grows past this would hold the memory for good: it never ends, as far as a
+// run can tell.
+constexpr std::size_t kLargestHeldSource = std::size_t{1} << 30;
 
-// A file of the converted text, open for reading.
+// A file of a text in memory, open for reading; or one whose reading fails as it did.
 class TextInputFile final : public platform::InputFile {
  public:
-  explicit TextInputFile(std::string_view text) : rest_(text) {}
+  TextInputFile(std::string_view text, platform::FileStatus failure)
+      : rest_(text), failure_(failure) {}
   platform::FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    *count = 0;
+    if (!failure_.ok())
+      return failure_;
     *count = std::min(capacity, rest_.size());
     std::memcpy(buffer, rest_.data(), *count);
     rest_.remove_prefix(*count);
@@ -45,21 +37,34 @@ class TextInputFile final : public platform::InputFile {
 
  private:
   std::string_view rest_;
+  platform::FileStatus failure_;
 };
 
 }  // namespace
 
-// The system's files, but for the source, which is read from its converted text.
-class SourceText::ConvertedFiles final : public platform::FileSystem {
+// The system's files, but for the source, which is read from a text in memory: the converted
+// text, or the bytes of a source that could be read only once. Where the look at the source
+// failed, the reader meets that failure, at its open or at its first read.
+class SourceText::ServedFiles final : public platform::FileSystem {
  public:
-  ConvertedFiles(platform::FileSystem& files, const Text& path, Text text)
-      : files_(files), path_(path), text_(std::move(text)) {}
+  struct Failure {
+    platform::FileStatus open;
+    platform::FileStatus read;
+  };
+
+  ServedFiles(platform::FileSystem& files, const Text& path, Text text)
+      : ServedFiles(files, path, std::move(text),
+                    {platform::FileStatus::Ok(), platform::FileStatus::Ok()}) {}
+  ServedFiles(platform::FileSystem& files, const Text& path, Text text, Failure failure)
+      : files_(files), path_(path), text_(std::move(text)), failure_(failure) {}
 
   platform::FileStatus OpenForReading(const platform::Bytes& path, platform::Sharing sharing,
                                       std::unique_ptr<platform::InputFile>* file) override {
     if (path != path_)
       return files_.OpenForReading(path, sharing, file);
-    *file = std::make_unique<TextInputFile>(text_);
+    if (!failure_.open.ok())
+      return failure_.open;
+    *file = std::make_unique<TextInputFile>(text_, failure_.read);
     return platform::FileStatus::Ok();
   }
   platform::FileStatus CreateBeside(const platform::Bytes& target,
@@ -82,8 +87,9 @@ class SourceText::ConvertedFiles final : public platform::FileSystem {
   }
   platform::FileStatus HoldForUpdate(const platform::Bytes& path,
                                      std::unique_ptr<platform::UpdateLock>* lock,
-                                     platform::Bytes* file) override {
-    return files_.HoldForUpdate(path, lock, file);
+                                     platform::Bytes* file,
+                                     const std::function<void()>& waiting) override {
+    return files_.HoldForUpdate(path, lock, file, waiting);
   }
   platform::Bytes AbsolutePath(const platform::Bytes& path) override {
     return files_.AbsolutePath(path);
@@ -100,6 +106,7 @@ class SourceText::ConvertedFiles final : public platform::FileSystem {
   platform::FileSystem& files_;
   const Text& path_;
   const Text text_;
+  const Failure failure_;
 };
 
 SourceCharset CharsetOfOption(const Text& name) {
@@ -120,25 +127,54 @@ SourceCharset CharsetOfOption(const Text& name) {
 }
 
 SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
-                       std::optional<SourceCharset> option)
-    : system_(system), path_(path), encoder_(system) {
-  // A source that cannot be read here is read as it stands: the reader tells what went wrong.
+                       std::optional<SourceCharset> option, FileReading reading)
+    : system_(system), path_(path), reading_(reading), encoder_(system) {
+  // The look opens and reads the source as its reader will. Where it fails, the reader meets
+  // that failure, in its own time and with its own message, and never a second try that might
+  // succeed with a source the look could not see.
+  std::unique_ptr<platform::InputFile> file;
+  if (const platform::FileStatus status = system_.OpenForReading(path_, SharingOf(reading_), &file);
+      !status.ok()) {
+    served_ = std::make_unique<ServedFiles>(
+        system_, path_, Text(), ServedFiles::Failure{status, platform::FileStatus::Ok()});
+    return;
+  }
+  // A source that can be read only once is read whole here, and the reader reads what was read.
+  const bool once = !file->IsRegularFile();
+  Text held;
   // The look also finds whether the text (up to a 0x1A, after which nothing is read) holds a CR:
   // where it holds none, its lines end in LF alone.
   CharsetDetector detector(vcard);
   bool crSeen = false;
   bool textEnded = false;
-  const platform::FileStatus looked = ReadPieces(system_, path_, [&](std::string_view piece) {
+  std::string chunk(kReadChunk, '\0');
+  for (;;) {
+    std::size_t count = 0;
+    if (const platform::FileStatus status = file->Read(chunk.data(), chunk.size(), &count);
+        !status.ok()) {
+      served_ = std::make_unique<ServedFiles>(
+          system_, path_, Text(), ServedFiles::Failure{platform::FileStatus::Ok(), status});
+      return;
+    }
+    if (count == 0)
+      break;
+    const std::string_view piece(chunk.data(), count);
+    if (once) {
+      if (held.size() + piece.size() > kLargestHeldSource)
+        throw Error(messages::kOutOfMemory);
+      held.append(piece);
+    }
     detector.Feed(piece);
     if (!crSeen && !textEnded) {
       const std::string_view text = piece.substr(0, piece.find('\x1A'));
       textEnded = text.size() < piece.size();
       crSeen = text.find('\r') != std::string_view::npos;
     }
-    return !(detector.Settled() && (crSeen || textEnded));
-  });
-  if (!looked.ok())
-    return;
+    if (!once && detector.Settled() && (crSeen || textEnded))
+      break;
+  }
+  (void)file->Close();
+  file.reset();
   const CharsetDetector::Result found = detector.Finish();
   if (!crSeen)
     lineEnds_ = LineEnds::kLf;
@@ -158,23 +194,39 @@ SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
     }
   }
   if (from != SourceCharset::kAnsi) {
-    Convert(from, found.marked == from ? found.markSize : 0);
+    if (!once)
+      held = ReadWhole();
+    Convert(from, found.marked == from ? found.markSize : 0, std::move(held));
     lineEnds_ = LineEnds::kCr;
+  } else if (once) {
+    served_ = std::make_unique<ServedFiles>(system_, path_, std::move(held));
   }
 }
 
 SourceText::~SourceText() = default;
 
-void SourceText::Convert(SourceCharset from, std::size_t markSize) {
+Text SourceText::ReadWhole() {
+  std::unique_ptr<platform::InputFile> file;
+  if (const platform::FileStatus status = system_.OpenForReading(path_, SharingOf(reading_), &file);
+      !status.ok())
+    throw OpenError(reading_, path_, status);
   Text bytes;
-  const platform::FileStatus read = ReadPieces(system_, path_, [&bytes](std::string_view piece) {
-    bytes.append(piece);
-    return true;
-  });
-  if (!read.ok())
-    throw InOutError(read);
-  const std::string_view text = std::string_view(bytes).substr(std::min(markSize, bytes.size()));
+  std::string chunk(kReadChunk, '\0');
+  for (;;) {
+    std::size_t count = 0;
+    if (const platform::FileStatus status = file->Read(chunk.data(), chunk.size(), &count);
+        !status.ok())
+      throw ReadError(reading_, status);
+    if (count == 0)
+      break;
+    bytes.append(chunk.data(), count);
+  }
+  (void)file->Close();
+  return bytes;
+}
 
+void SourceText::Convert(SourceCharset from, std::size_t markSize, Text bytes) {
+  const std::string_view text = std::string_view(bytes).substr(std::min(markSize, bytes.size()));
   Text converted;
   switch (from) {
     case SourceCharset::kUtf8:
@@ -198,12 +250,13 @@ void SourceText::Convert(SourceCharset from, std::size_t markSize) {
   bytes.shrink_to_fit();
   MakeUnixLineEndsCrLf(converted);
   from_ = from;
-  converted_ = std::make_unique<ConvertedFiles>(system_, path_, std::move(converted));
+  converted_ = true;
+  served_ = std::make_unique<ServedFiles>(system_, path_, std::move(converted));
 }
 
 platform::FileSystem& SourceText::files() {
-  if (converted_)
-    return *converted_;
+  if (served_)
+    return *served_;
   return system_;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "text/charset.h"
+#include "text/errors.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -23,9 +24,11 @@ class SourceText {
   // Looks at the source at `path` and converts it where it is in another character set: at
   // once where a byte-order mark or the option (`option`) says so; where it only looks like
   // UTF-8, after asking the user (or, with nobody at hand to ask, not at all, with a note).
-  // A source that cannot be read here is left to the reader, which reports it.
+  // The source is opened and read as its reader reads it (`reading`); a failure of that look
+  // is the reader's failure when it opens or reads the source. A source that can be read only
+  // once is read here for the reader.
   SourceText(platform::Platform& system, const Text& path, bool vcard,
-             std::optional<SourceCharset> option);
+             std::optional<SourceCharset> option, FileReading reading);
   ~SourceText();
   SourceText(const SourceText&) = delete;
   SourceText& operator=(const SourceText&) = delete;
@@ -36,7 +39,7 @@ class SourceText {
   // CR at all. (A converted source has CR LF line ends by then.)
   LineEnds lineEnds() const { return lineEnds_; }
   // Whether the source was converted from another character set.
-  bool converted() const { return converted_ != nullptr; }
+  bool converted() const { return converted_; }
   // The converter for values that declare themselves UTF-8 (and for the converted source).
   AnsiEncoder& utf8Values() { return encoder_; }
   // What the completion message adds: the character set converted from, and the characters
@@ -44,16 +47,19 @@ class SourceText {
   platform::ScreenText Report() const;
 
  private:
-  class ConvertedFiles;
+  class ServedFiles;
 
-  void Convert(SourceCharset from, std::size_t markSize);
+  Text ReadWhole();
+  void Convert(SourceCharset from, std::size_t markSize, Text bytes);
 
   platform::Platform& system_;
   const Text& path_;
+  const FileReading reading_;
   SourceCharset from_ = SourceCharset::kAnsi;
+  bool converted_ = false;
   LineEnds lineEnds_ = LineEnds::kCr;
   AnsiEncoder encoder_;
-  std::unique_ptr<ConvertedFiles> converted_;
+  std::unique_ptr<ServedFiles> served_;  // where the reader reads from memory
 };
 
 }  // namespace selvane

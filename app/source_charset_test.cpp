@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/scenario.h"
 
@@ -207,6 +208,57 @@ TEST_F(SourceCharsetTest, ACodePage932SourceGoesThroughAsItStands) {
             Escaped(kHeader + "\r\n\x95\x5C\x89\x40: a@x\r\n" + kYamada + ": b@y" + kBreak +
                     "\x8E\x52\r\nLF: c@z\r\nEND GROUP\r\n"));
   EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(3)}));
+}
+
+// A look at the source that fails is the run's failure, with the message the reader gives for
+// that failure, and nothing is written: never the bytes of a source the look could not see.
+TEST_F(SourceCharsetTest, AFailedLookIsTheRunsFailure) {
+  const Text utf8Csv = "\xEF\xBB\xBF" + kYamadaUtf8 + ",yamada@x\r\n";
+  const Text utf8Card =
+      "\xEF\xBB\xBF"
+      "BEGIN:VCARD\r\nEMAIL:a@x\r\nEND:VCARD\r\n";
+  // ﾌｧｲﾙ <path> は開けません. ｽﾄﾘｰﾑからの読み込みｴﾗｰ. I/O ｴﾗｰ (32) ﾌｧｲﾙへのｱｸｾｽが拒否されました.
+  const auto cannotOpen = [](const Text& path) {
+    return "\xCC\xA7\xB2\xD9 " + path + " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.";
+  };
+  const Text readError =
+      "\xBD\xC4\xD8\xB0\xD1\x82\xA9\x82\xE7\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\xB4\xD7\xB0.";
+  const Text denied =
+      "\xCC\xA7\xB2\xD9\x82\xD6\x82\xCC\xB1\xB8\xBE\xBD\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82"
+      "\xDC\x82\xB5\x82\xBD.";
+  struct Case {
+    const char* what;
+    Text extension;
+    Text bytes;
+    platform::FileCall call;
+    int code;
+    std::function<Text(const Text&)> message;
+  } const cases[] = {
+      {"open, .csv", ".csv", utf8Csv, platform::FileCall::kOpenForReading, 32, cannotOpen},
+      {"read, .csv", ".csv", utf8Csv, platform::FileCall::kRead, 5,
+       [&](const Text&) { return readError; }},
+      {"open, .vcf", ".vcf", utf8Card, platform::FileCall::kOpenForReading, 32,
+       [](const Text&) { return Text("I/O \xB4\xD7\xB0 (32)"); }},
+      {"read, .vcf", ".vcf", utf8Card, platform::FileCall::kRead, 5,
+       [&](const Text&) { return denied; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedPlatform fresh;
+    fresh.leadByteRanges = system.leadByteRanges;
+    const Text path = folder / ("in" + c.extension);
+    const Text target = folder / "book";
+    WriteFile(path, c.bytes);
+    WriteFile(target, "old\r\n");
+    fresh.commandLine = std::vector<Text>{path, target};
+    fresh.FailCall(c.call, c.code);  // the first: the look's
+    EXPECT_EQ(RunProgram(fresh), kExitErrorShown);
+    ASSERT_EQ(fresh.boxes.size(), 1u);
+    EXPECT_EQ(Escaped(fresh.boxes[0].message.Flat()), Escaped(c.message(path)));
+    EXPECT_EQ(ReadFile(target), "old\r\n");
+    EXPECT_FALSE(testing::Exists(folder / "book.bak"));
+    EXPECT_EQ(fresh.openFiles, 0);
+  }
 }
 
 // Whether LF alone ends the lines is decided by the whole text: a CR anywhere before a 0x1A

@@ -78,8 +78,8 @@ FileStatus MemoryFiles::ReplaceKeepingBackup(const Bytes&, const Bytes&, const B
   return FileStatus::Code(platform::errors::kAccessDenied);
 }
 
-FileStatus MemoryFiles::HoldForUpdate(const Bytes&, std::unique_ptr<platform::UpdateLock>*,
-                                      Bytes*) {
+FileStatus MemoryFiles::HoldForUpdate(const Bytes&, std::unique_ptr<platform::UpdateLock>*, Bytes*,
+                                      const std::function<void()>&) {
   return FileStatus::Code(platform::errors::kAccessDenied);
 }
 

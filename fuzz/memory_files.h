@@ -36,7 +36,8 @@ class MemoryFiles final : public platform::FileSystem {
                                             platform::ReplaceStep* failed) override;
   platform::FileStatus HoldForUpdate(const platform::Bytes& path,
                                      std::unique_ptr<platform::UpdateLock>* lock,
-                                     platform::Bytes* file) override;
+                                     platform::Bytes* file,
+                                     const std::function<void()>& waiting) override;
   platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }
   platform::Bytes FolderSeparators() override { return "/"; }
   bool SameFileName(const platform::Bytes& a, const platform::Bytes& b) override { return a == b; }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ enum class Sharing {
 class InputFile {
  public:
   virtual ~InputFile() = default;
+  // False for what is no file on a disk (a pipe, a device): its bytes can be read only once,
+  // and need not end.
+  virtual bool IsRegularFile() const { return true; }
   // Reads up to `capacity` bytes; `*count` is 0 only at the end of the file.
   virtual FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) = 0;
   virtual FileStatus Close() = 0;
@@ -120,18 +124,21 @@ class FileSystem {
   virtual FileStatus RenameFile(const Bytes& from, const Bytes& to) = 0;
 
   // Puts the file `replacement` under the name `target`, where a file exists, and keeps that
-  // previous file under the name `backup`, where no file exists. The name `target` never stops
-  // naming a complete file: on failure both files keep their names and `*failed` tells which
-  // step failed, but where even the way back fails (kPutBack) the previous file is left under
-  // the backup name alone. The replacement takes the previous file's permissions.
+  // previous file under the name `backup`. An older file under `backup` gives way only once the
+  // replacement is in place. The name `target` never stops naming a complete file: on failure
+  // every file keeps its name and `*failed` tells which step failed, but where even the way back
+  // fails (kPutBack) the previous file is left under the backup name alone. The replacement
+  // takes the previous file's permissions.
   virtual FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                           const Bytes& backup, ReplaceStep* failed) = 0;
 
   // Waits until no other run of this tool is updating the file at `path`, then holds it until
   // `*lock` goes. `*file` is the file itself: where `path` is a symbolic link, the file that the
   // link names (which need not exist yet), so that an update goes there and the link stays.
+  // Runs that update other files never wait for each other. A wait that lasts a second calls
+  // `waiting` once; one that lasts a minute gives up with kSharingViolation.
   virtual FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                                   Bytes* file) = 0;
+                                   Bytes* file, const std::function<void()>& waiting) = 0;
 
   // The path from the root, for a message that must locate a file wherever it is read.
   virtual Bytes AbsolutePath(const Bytes& path) = 0;
@@ -377,6 +384,9 @@ class Platform : public FileSystem, public CharacterSets {
   // A line for the user outside any window (standard error); nothing where there is no such
   // place.
   virtual void ShowNote(const ScreenText& text) = 0;
+  // Tells the user what the run is waiting for while it goes on: in the main window, in place of
+  // its label; on a console, as a line of its own on standard error.
+  virtual void ShowStatus(const ScreenText& text) = 0;
 };
 
 // A platform whose files and character sets are the system's own.
@@ -399,9 +409,9 @@ class SystemFilesPlatform : public Platform {
                                   const Bytes& backup, ReplaceStep* failed) override {
     return SystemFileSystem().ReplaceKeepingBackup(target, replacement, backup, failed);
   }
-  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                           Bytes* file) override {
-    return SystemFileSystem().HoldForUpdate(path, lock, file);
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
+                           const std::function<void()>& waiting) override {
+    return SystemFileSystem().HoldForUpdate(path, lock, file, waiting);
   }
   Bytes AbsolutePath(const Bytes& path) override { return SystemFileSystem().AbsolutePath(path); }
   Bytes FolderSeparators() override { return SystemFileSystem().FolderSeparators(); }

@@ -187,8 +187,8 @@ TEST(AdrRunFailureTest, AFailingSourceLeavesTheBookAsItWas) {
   const Text denied =
       "\xCC\xA7\xB2\xD9\x82\xD6\x82\xCC\xB1\xB8\xBE\xBD\x82\xAA\x8B\x91\x94\xDB\x82\xB3\x82\xEA\x82"
       "\xDC\x82\xB5\x82\xBD.";
-  // Before the reader, the run opens the source once and reads it to its end (two reads) to
-  // see its character set; the reader's calls come after those.
+  // Before the reader, the run opens the source once, reads it to its end (two reads) and
+  // closes it to see its character set; the reader's calls come after those.
   struct Case {
     FileCall call;
     int code;
@@ -197,7 +197,7 @@ TEST(AdrRunFailureTest, AFailingSourceLeavesTheBookAsItWas) {
   } const cases[] = {
       {FileCall::kOpenForReading, platform::errors::kFileNotFound, 2, notFound},  // gone since
       {FileCall::kRead, platform::errors::kAccessDenied, 3, denied},
-      {FileCall::kCloseInput, platform::errors::kAccessDenied, 1, denied},
+      {FileCall::kCloseInput, platform::errors::kAccessDenied, 2, denied},
   };
   for (const Case& c : cases) {
     TempFolder folder;

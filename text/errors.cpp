@@ -42,4 +42,20 @@ Error InOutError(const platform::FileStatus& status) {
   return Error(message);
 }
 
+platform::Sharing SharingOf(FileReading reading) {
+  return reading == FileReading::kStringList ? platform::Sharing::kNone
+                                             : platform::Sharing::kAllowRead;
+}
+
+Error OpenError(FileReading reading, const Text& path, const platform::FileStatus& status) {
+  return reading == FileReading::kStringList
+             ? Error(FormatWithPath(messages::kCannotOpenFile, path))
+             : InOutError(status);
+}
+
+Error ReadError(FileReading reading, const platform::FileStatus& status) {
+  return reading == FileReading::kStringList ? Error(messages::kStreamReadError)
+                                             : InOutError(status);
+}
+
 }  // namespace selvane

@@ -29,4 +29,16 @@ platform::ScreenText FormatWithPath(const char* format, const Text& path);
 // error (n)" with the system's own number.
 Error InOutError(const platform::FileStatus& status);
 
+// The two ways a file is read, which differ in how they share it and in what their failures
+// say: as the string list loads a file (nobody else may open it meanwhile; "ﾌｧｲﾙ %s は開けません",
+// "ｽﾄﾘｰﾑからの読み込みｴﾗｰ"), or as the line reader reads one (others may read it; the
+// input/output error of the code).
+enum class FileReading { kStringList, kLineReader };
+
+platform::Sharing SharingOf(FileReading reading);
+// The error a failed open of the file at `path` raises.
+Error OpenError(FileReading reading, const Text& path, const platform::FileStatus& status);
+// The error a failed read raises.
+Error ReadError(FileReading reading, const platform::FileStatus& status);
+
 }  // namespace selvane

@@ -31,9 +31,9 @@ LineReader::~LineReader() {
 void LineReader::Open(const Text& path) {
   std::unique_ptr<platform::InputFile> file;
   const platform::FileStatus status =
-      files_.OpenForReading(path, platform::Sharing::kAllowRead, &file);
+      files_.OpenForReading(path, SharingOf(FileReading::kLineReader), &file);
   if (!status.ok())
-    throw InOutError(status);
+    throw OpenError(FileReading::kLineReader, path, status);
   file_ = std::move(file);
   buffer_.resize(kBufferSize);
   next_ = end_ = endOfText_ = 0;
@@ -48,7 +48,7 @@ bool LineReader::Fill() {
   std::size_t count = 0;
   const platform::FileStatus status = file_->Read(buffer_.data(), buffer_.size(), &count);
   if (!status.ok())
-    throw InOutError(status);
+    throw ReadError(FileReading::kLineReader, status);
   next_ = 0;
   end_ = count;
   endOfText_ = static_cast<std::size_t>(

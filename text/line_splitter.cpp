@@ -16,8 +16,10 @@ constexpr std::size_t kLargestReadPiece = 1024 * 1024;
 }  // namespace
 
 FileLines::FileLines(platform::FileSystem& files, const Text& path) {
-  if (!files.OpenForReading(path, platform::Sharing::kNone, &file_).ok())
-    throw Error(FormatWithPath(messages::kCannotOpenFile, path));
+  const platform::FileStatus status =
+      files.OpenForReading(path, SharingOf(FileReading::kStringList), &file_);
+  if (!status.ok())
+    throw OpenError(FileReading::kStringList, path, status);
 }
 
 FileLines::~FileLines() = default;
@@ -29,8 +31,9 @@ std::string_view FileLines::ReadPiece() {
     buffer_.reset(new char[bufferSize_]);
   }
   std::size_t count = 0;
-  if (!file_->Read(buffer_.get(), bufferSize_, &count).ok())
-    throw Error(messages::kStreamReadError);
+  if (const platform::FileStatus status = file_->Read(buffer_.get(), bufferSize_, &count);
+      !status.ok())
+    throw ReadError(FileReading::kStringList, status);
   filled_ = count == bufferSize_;
   return std::string_view(buffer_.get(), count);
 }

@@ -61,9 +61,6 @@ void ReplacementFile::PutInPlace(const Text& backupPath) {
       throw Error(FormatWithPath(messages::kCannotCreateFile, target_));
     }
   } else {
-    if (files_.FileExists(backupPath) && !files_.RemoveFile(backupPath).ok()) {
-      throw Error(FormatWithPath(messages::kCannotDeleteFile, backupPath));
-    }
     platform::ReplaceStep failed = platform::ReplaceStep::kPutInPlace;
     if (!files_.ReplaceKeepingBackup(target_, path_, backupPath, &failed).ok()) {
       if (failed == platform::ReplaceStep::kKeepBackup)

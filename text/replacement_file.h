@@ -26,7 +26,7 @@ class ReplacementFile {
   void Finish();
 
   // Puts the complete file under the target's name. When `backupPath` is not empty, the
-  // previous file is kept under it, replacing an older file there.
+  // previous file is kept under it, replacing an older file there once the new one is in place.
   void PutInPlace(const Text& backupPath);
 
  private:

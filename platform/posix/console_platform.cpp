@@ -30,6 +30,14 @@ constexpr char kNotFound[] = "\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2
 constexpr char kYesWord[] = "\x82\xCD\x82\xA2";
 // いいえ
 constexpr char kNoWord[] = "\x82\xA2\x82\xA2\x82\xA6";
+// レジストリのファイル 
+constexpr char kRegistryFile[] = "\x83\x8C\x83W\x83X\x83g\x83\x8A\x82\xCC\x83t\x83@\x83" "C\x83\x8B ";
+//  を読めません．Selvane のデータフォルダは使いません．
+constexpr char kCannotReadFile[] = " \x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81" "DSelvane \x82\xCC\x83" "f\x81[\x83^\x83t\x83H\x83\x8B\x83_\x82\xCD\x8Eg\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "D";
+//  の 
+constexpr char kOfLine[] = " \x82\xCC ";
+//  行目を読めません．Selvane のデータフォルダは使いません．
+constexpr char kCannotReadLine[] = " \x8Ds\x96\xDA\x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81" "DSelvane \x82\xCC\x83" "f\x81[\x83^\x83t\x83H\x83\x8B\x83_\x82\xCD\x8Eg\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x81" "D";
 // clang-format on
 
 Bytes Cwd() {
@@ -199,7 +207,22 @@ class ConsolePlatform final : public SystemFilesPlatform {
   }
 
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
-    return CreateCurrentUserKeyInFile(RegistryFilePath(), path, LocaleCodeset());
+    const Bytes file = RegistryFilePath();
+    std::optional<std::size_t> unreadLine;
+    std::unique_ptr<RegistryKey> key =
+        CreateCurrentUserKeyInFile(file, path, LocaleCodeset(), &unreadLine);
+    // The run goes on without the data folder; the user learns why the save dialog opens
+    // elsewhere, and where to mend it.
+    if (unreadLine) {
+      ScreenText note(kRegistryFile);
+      note.AppendVerbatim(file);
+      if (*unreadLine == 0)
+        note.Append(kCannotReadFile);
+      else
+        note.Append(kOfLine).Append(std::to_string(*unreadLine)).Append(kCannotReadLine);
+      ShowNote(note);
+    }
+    return key;
   }
 
   CommandLine ProcessCommandLine() override { return arguments_; }
@@ -216,6 +239,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
 
   bool UserAtHand() override { return interactive_; }
   void ShowNote(const ScreenText& text) override { Print(stderr, ScreenText(text).Append("\n")); }
+  void ShowStatus(const ScreenText& text) override { ShowNote(text); }
 
  private:
   // The text in the terminal's character set, with CR LF line breaks made LF.

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "platform/posix/locale.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/system_calls.h"
 
 namespace selvane::platform {
 namespace {
@@ -157,13 +159,21 @@ std::optional<RegistryValue> ParseData(std::string_view data, const TextForm& fo
   return RegistryValue{type, bytes};
 }
 
-// The lines of the file, with the lines that go on after a final backslash joined.
-// `*endsContinued` tells whether the last line asks for one more to be joined to it.
-std::vector<Bytes> LogicalLines(const Bytes& text, bool* endsContinued = nullptr) {
-  std::vector<Bytes> lines;
+// A line of the file, with the lines that go on after a final backslash joined to it.
+struct LogicalLine {
+  Bytes text;
+  std::size_t number = 0;  // of its first line in the file, from 1
+};
+
+// The lines of the file. `*endsContinued` tells whether the last line asks for one more to be
+// joined to it.
+std::vector<LogicalLine> LogicalLines(const Bytes& text, bool* endsContinued = nullptr) {
+  std::vector<LogicalLine> lines;
   bool continued = false;
   std::size_t start = 0;
+  std::size_t number = 0;
   while (start < text.size()) {
+    ++number;
     std::size_t end = text.find('\n', start);
     if (end == Bytes::npos)
       end = text.size();
@@ -171,14 +181,14 @@ std::vector<Bytes> LogicalLines(const Bytes& text, bool* endsContinued = nullptr
     if (!line.empty() && line.back() == '\r')
       line.remove_suffix(1);
     if (continued) {
-      lines.back() += TrimBlanks(line);
+      lines.back().text += TrimBlanks(line);
     } else {
-      lines.emplace_back(line);
+      lines.push_back({Bytes(line), number});
     }
-    std::string_view joined = TrimBlanks(lines.back());
+    std::string_view joined = TrimBlanks(lines.back().text);
     continued = !joined.empty() && joined.back() == '\\' && joined.front() != '[';
     if (continued)
-      lines.back().resize(lines.back().rfind('\\'));
+      lines.back().text.resize(lines.back().text.rfind('\\'));
     start = end + 1;
   }
   if (endsContinued != nullptr)
@@ -186,33 +196,10 @@ std::vector<Bytes> LogicalLines(const Bytes& text, bool* endsContinued = nullptr
   return lines;
 }
 
-// Writes the text to the file in one step: a new file beside it takes its name when complete.
-bool ReplaceFileText(const Bytes& path, const Bytes& text) {
-  const Bytes temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return false;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + written, text.size() - written);
-    if (put < 0 && errno == EINTR)
-      continue;
-    if (put <= 0)
-      break;
-    written += static_cast<std::size_t>(put);
-  }
-  const bool complete = written == text.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !complete || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 bool MakeFolders(const Bytes& folder) {
   for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const Bytes part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+    if (RetryOnSignal([&] { return ::mkdir(part.c_str(), 0700); }) != 0 && errno != EEXIST)
       return false;
     if (slash == Bytes::npos)
       return true;
@@ -222,24 +209,22 @@ bool MakeFolders(const Bytes& folder) {
 enum class ReadResult { kRead, kAbsent, kFailed };
 
 ReadResult ReadWholeFile(const Bytes& path, Bytes* text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = RetryOnSignal([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0)
     return errno == ENOENT ? ReadResult::kAbsent : ReadResult::kFailed;
   char buffer[8192];
   ReadResult result = ReadResult::kRead;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = RetryOnSignal([&] { return ::read(fd, buffer, sizeof buffer); });
     if (got == 0)
       break;
     if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      result = ReadResult::kFailed;
+      result = ReadResult::kFailed;  // a folder, too
       break;
     }
     text->append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  CloseDescriptor(fd);
   return result;
 }
 
@@ -271,19 +256,11 @@ class FileRegistryKey final : public RegistryKey {
   bool writable_;
 };
 
-}  // namespace
-
-bool RegistryContent::KeyExists(const Bytes& path) const {
-  for (const auto& [key, values] : keys) {
-    if (key.compare(0, path.size(), path) == 0 &&
-        (key.size() == path.size() || key[path.size()] == '\\')) {
-      return true;
-    }
-  }
-  return false;
-}
-
-std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes, const Bytes& nameCodeset) {
+// The registry of the file's bytes, or nothing, with `*lineNumber` the line (from 1) that is
+// not registry text, 0 for a file that is not text at all.
+std::optional<RegistryContent> ParseLines(const Bytes& bytes, const Bytes& nameCodeset,
+                                          std::size_t* lineNumber) {
+  *lineNumber = 0;
   const std::optional<RegistryText> text = DecodeRegistryFile(bytes);
   if (!text)
     return std::nullopt;
@@ -291,7 +268,10 @@ std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes, const Bytes
   TextForm form{text->encoding != RegistryEncoding::kBytes, false, nameCodeset.c_str()};
   bool headerSeen = false;
   const Bytes* section = nullptr;
-  for (const Bytes& line : LogicalLines(text->text)) {
+  std::size_t lastLine = 0;
+  for (const LogicalLine& logical : LogicalLines(text->text)) {
+    const Bytes& line = logical.text;
+    *lineNumber = lastLine = logical.number;
     const std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == ';')
       continue;
@@ -336,8 +316,31 @@ std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes, const Bytes
       values[Upper(name)] = std::move(*value);
     }
   }
-  if (!headerSeen)
+  if (!headerSeen) {
+    *lineNumber = lastLine + 1;  // the header is missing: where it would have been
     return std::nullopt;
+  }
+  return content;
+}
+
+}  // namespace
+
+bool RegistryContent::KeyExists(const Bytes& path) const {
+  for (const auto& [key, values] : keys) {
+    if (key.compare(0, path.size(), path) == 0 &&
+        (key.size() == path.size() || key[path.size()] == '\\')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes, const Bytes& nameCodeset,
+                                                 std::size_t* badLine) {
+  std::size_t lineNumber = 0;
+  std::optional<RegistryContent> content = ParseLines(bytes, nameCodeset, &lineNumber);
+  if (badLine != nullptr)
+    *badLine = content ? 0 : lineNumber;
   return content;
 }
 
@@ -398,21 +401,29 @@ Bytes RegistryFilePath() {
 }
 
 std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
-                                                        const Bytes& nameCodeset) {
+                                                        const Bytes& nameCodeset,
+                                                        std::optional<std::size_t>* unreadLine) {
   if (filePath.empty())
     return nullptr;
   Bytes bytes;
   const ReadResult read = ReadWholeFile(filePath, &bytes);
-  if (read == ReadResult::kFailed)
+  if (read == ReadResult::kFailed) {
+    if (unreadLine != nullptr)
+      *unreadLine = 0;
     return nullptr;
+  }
   if (read == ReadResult::kAbsent)
     bytes.clear();
 
+  std::size_t badLine = 0;
   std::optional<RegistryContent> content = read == ReadResult::kAbsent
                                                ? std::optional<RegistryContent>(RegistryContent{})
-                                               : ParseRegistryText(bytes, nameCodeset);
-  if (!content)
+                                               : ParseRegistryText(bytes, nameCodeset, &badLine);
+  if (!content) {
+    if (unreadLine != nullptr)
+      *unreadLine = badLine;
     return nullptr;
+  }
 
   const Bytes fullPath = Bytes(kCurrentUser) + "\\" + keyPath;
   const Bytes upperPath = Upper(fullPath);
@@ -440,11 +451,11 @@ std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, c
         written->keys.size() != content->keys.size() + 1) {
       return nullptr;
     }
-    if (!ReplaceFileText(filePath, bytes))
+    if (!ReplaceFileContents(filePath, bytes).ok())
       return nullptr;
     content = std::move(written);
   }
-  const bool writable = ::access(filePath.c_str(), W_OK) == 0;
+  const bool writable = RetryOnSignal([&] { return ::access(filePath.c_str(), W_OK); }) == 0;
   return std::make_unique<FileRegistryKey>(
       std::make_shared<const RegistryContent>(std::move(*content)), upperPath, writable);
 }

@@ -45,8 +45,11 @@ std::optional<RegistryText> DecodeRegistryFile(const Bytes& bytes);
 // or "Windows Registry Editor Version 5.00"). The texts of a file with a byte-order mark, and
 // the expandable and multiple strings of version 5.00 (UTF-16 LE), are given in `nameCodeset`,
 // the character set of file names.
+// Where they are not, `*badLine` is the line (from 1) that is no registry text, or 0 where the
+// bytes are no text at all.
 std::optional<RegistryContent> ParseRegistryText(const Bytes& bytes,
-                                                 const Bytes& nameCodeset = "UTF-8");
+                                                 const Bytes& nameCodeset = "UTF-8",
+                                                 std::size_t* badLine = nullptr);
 
 // What goes after the file's text so that it ends with a new section for the key: the text's
 // own line ends, its last line ended, a continuation at its end closed. A file that parses
@@ -58,9 +61,12 @@ Bytes AppendKeySection(const Bytes& text, const Bytes& keyPath);
 Bytes RegistryFilePath();
 
 // Creates the key under HKEY_CURRENT_USER in the file, or opens it; null when the file cannot be
-// read, parsed or, for a new key, written. A new file is a REGEDIT4 file; a section added to a
-// file is written in that file's encoding.
-std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
-                                                        const Bytes& nameCodeset = "UTF-8");
+// read, parsed or, for a new key, written. A file that cannot be read sets `*unreadLine` to 0, a
+// line that cannot be parsed to its number. A new file is a REGEDIT4 file; a section added to a
+// file is written in that file's encoding, the way the address book is written (through a
+// symbolic link to the file, into a new private file that takes its name when complete).
+std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(
+    const Bytes& filePath, const Bytes& keyPath, const Bytes& nameCodeset = "UTF-8",
+    std::optional<std::size_t>* unreadLine = nullptr);
 
 }  // namespace selvane::platform

@@ -1,6 +1,8 @@
 #include "platform/posix/file_registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -119,6 +121,59 @@ TEST_F(RegistryKeyTest, AFileThatCannotBeParsedIsNeverRewritten) {
   WriteFile(Path(), before);
   EXPECT_EQ(CreateCurrentUserKeyInFile(Path(), "Software\\Marrowtek\\Selvane"), nullptr);
   EXPECT_EQ(ReadFile(Path()), before);
+}
+
+// What keeps a file from giving the key is told: the file as a whole (0) or the line, counted
+// as the file's own lines, a line that goes on after a backslash counting as all its lines.
+TEST_F(RegistryKeyTest, AFileThatCannotBeReadTellsWhere) {
+  std::filesystem::create_directories(folder / "config/selvane-import");
+  struct Case {
+    Bytes file;
+    std::optional<std::size_t> line;
+  } const cases[] = {
+      {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n", std::nullopt},
+      {"not a registry\n", 1},
+      {"; comment\n\nREGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=\"bad\\q\"\n", 5},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n  02\nbroken\n", 5},
+      {"", 1},  // no header at all
+      {"\xFF\xFE"
+       "R",
+       0},  // half a UTF-16 character
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path(), c.file);
+    std::optional<std::size_t> line;
+    (void)CreateCurrentUserKeyInFile(Path(), "Software", "UTF-8", &line);
+    EXPECT_EQ(line, c.line) << c.file;
+  }
+  std::filesystem::remove(Path());
+  std::filesystem::create_directory(Path());  // a folder in the file's place
+  std::optional<std::size_t> line;
+  EXPECT_EQ(CreateCurrentUserKeyInFile(Path(), "Software", "UTF-8", &line), nullptr);
+  EXPECT_EQ(line, std::optional<std::size_t>(0));
+}
+
+// The key is added the way the address book is written: through a symbolic link to the file
+// (a folder of dotfiles), keeping its mode, under a fresh temporary name that a file left by a
+// killed run cannot take, which the next run removes.
+TEST_F(RegistryKeyTest, TheFileIsWrittenAsTheBookIs) {
+  std::filesystem::create_directories(folder / "config/selvane-import");
+  std::filesystem::create_directories(folder / "dotfiles");
+  const Bytes target = folder / "dotfiles/registry.reg";
+  WriteFile(target, "REGEDIT4\n");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  std::filesystem::create_symlink(target, Path());
+  // What a run killed while it wrote the file leaves, with this process's number in its name.
+  WriteFile(folder / ("dotfiles/.registry.reg." + std::to_string(::getpid()) + "-0.tmp"), "");
+  WriteFile(folder / "dotfiles/registry.reg.1.tmp", "");  // no temporary file of ours
+  ASSERT_NE(CreateCurrentUserKeyInFile(Path(), "Software\\Marrowtek\\Selvane"), nullptr);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+  EXPECT_EQ(ReadFile(target), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane]\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(testing::NamesIn(folder / "dotfiles"),
+            (std::vector<Text>{"registry.reg", "registry.reg.1.tmp"}));
 }
 
 TEST_F(RegistryKeyTest, AFolderThatCannotBeMadeGivesNoKey) {

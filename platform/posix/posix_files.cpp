@@ -14,17 +14,26 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
 #include "platform/posix/locale.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/system_calls.h"
 
 namespace selvane::platform {
 namespace {
+
+// How long a run waits for another run's hold on a book before it says so, and before it gives
+// up; and how often it looks again meanwhile.
+std::chrono::milliseconds holdNoticeAfter{1000};
+std::chrono::milliseconds holdLimit{60000};
+constexpr std::chrono::milliseconds kHoldPoll{50};
 
 Bytes FolderOf(const Bytes& path) {
   const std::size_t slash = path.rfind('/');
@@ -35,9 +44,33 @@ Bytes FolderOf(const Bytes& path) {
   return path.substr(0, slash);
 }
 
+int Stat(const Bytes& path, struct stat* info) {
+  return RetryOnSignal([&] { return ::stat(path.c_str(), info); });
+}
+
+int Lstat(const Bytes& path, struct stat* info) {
+  return RetryOnSignal([&] { return ::lstat(path.c_str(), info); });
+}
+
+int Fstat(int fd, struct stat* info) {
+  return RetryOnSignal([&] { return ::fstat(fd, info); });
+}
+
+int Unlink(const Bytes& path) {
+  return RetryOnSignal([&] { return ::unlink(path.c_str()); });
+}
+
+int Rename(const Bytes& from, const Bytes& to) {
+  return RetryOnSignal([&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+int Link(const Bytes& from, const Bytes& to) {
+  return RetryOnSignal([&] { return ::link(from.c_str(), to.c_str()); });
+}
+
 bool IsFolder(const Bytes& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return Stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 Bytes NameOf(const Bytes& path) {
@@ -49,23 +82,8 @@ Bytes Beside(const Bytes& path, const Bytes& name) {
   return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-// Calls again what a signal interrupted: a signal is no error of the file.
-template <typename Call>
-auto RetryOnSignal(Call call) {
-  for (;;) {
-    const auto result = call();
-    if (result != -1 || errno != EINTR)
-      return result;
-  }
-}
-
 int Open(const Bytes& path, int flags, mode_t mode = 0) {
   return RetryOnSignal([&] { return ::open(path.c_str(), flags, mode); });
-}
-
-// Waits for the exclusive lock; 0 or the error.
-int WaitForLock(int fd) {
-  return RetryOnSignal([&] { return ::flock(fd, LOCK_EX); }) == 0 ? 0 : errno;
 }
 
 // The temporary names of a target are "." + its name + "." + process + "-" + count + ".tmp".
@@ -93,11 +111,24 @@ bool IsTemporaryOf(std::string_view name, std::string_view stem) {
   return digits() && rest == ".tmp";
 }
 
+// A name for a new temporary file of the target, beside it, that no entry has.
+Bytes FreshTemporaryName(const Bytes& target) {
+  static std::atomic<unsigned> counter{0};
+  const Bytes stem = FolderOf(target) + "/" + TemporaryStem(target);
+  for (;;) {
+    Bytes name = stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    struct stat info {};
+    if (Lstat(name, &info) != 0)
+      return name;
+  }
+}
+
 // Removes the temporary files of this target that earlier runs left when they ended before their
 // swap. A run holds a lock on its temporary file while it writes it, so one that can be locked
 // belongs to nobody. Nothing here may fail the run.
 void RemoveStaleTemporaries(const Bytes& folder, const Bytes& stem) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> entries(::opendir(folder.c_str()), ::closedir);
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(
+      RetryOnSignal([&] { return ::opendir(folder.c_str()); }), ::closedir);
   if (!entries)
     return;
   while (const dirent* entry = ::readdir(entries.get())) {
@@ -107,9 +138,9 @@ void RemoveStaleTemporaries(const Bytes& folder, const Bytes& stem) {
     const int fd = Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
       continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      (void)::unlink(path.c_str());
-    ::close(fd);
+    if (RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0)
+      (void)Unlink(path);
+    CloseDescriptor(fd);
   }
 }
 
@@ -123,69 +154,77 @@ mode_t CurrentUmask() {
 // process may give them, its mode (never more than the previous file allowed), or the mode of a
 // new file where there is none. 0 or the error.
 int TakeAccessOf(int fd, const Bytes& target) {
+  const auto changeMode = [fd](mode_t mode) {
+    return RetryOnSignal([&] { return ::fchmod(fd, mode); }) == 0 ? 0 : errno;
+  };
+  const auto changeOwner = [fd](uid_t owner, gid_t group) {
+    return RetryOnSignal([&] { return ::fchown(fd, owner, group); });
+  };
   struct stat previous {};
-  if (::stat(target.c_str(), &previous) != 0)
-    return errno == ENOENT ? (::fchmod(fd, 0666 & ~CurrentUmask()) == 0 ? 0 : errno) : errno;
+  if (Stat(target, &previous) != 0)
+    return errno == ENOENT ? changeMode(0666 & ~CurrentUmask()) : errno;
   mode_t mode = previous.st_mode & 07777;
   struct stat own {};
-  if (::fstat(fd, &own) != 0)
+  if (Fstat(fd, &own) != 0)
     return errno;
   if (own.st_uid != previous.st_uid || own.st_gid != previous.st_gid) {
-    if (::fchown(fd, previous.st_uid, previous.st_gid) != 0) {
+    if (changeOwner(previous.st_uid, previous.st_gid) != 0) {
       if (errno != EPERM)
         return errno;
       mode &= ~S_ISUID;
       // The group this process may not give would otherwise gain the previous group's rights.
-      if (::fchown(fd, static_cast<uid_t>(-1), previous.st_gid) != 0) {
+      if (changeOwner(static_cast<uid_t>(-1), previous.st_gid) != 0) {
         if (errno != EPERM)
           return errno;
         mode &= ~(S_ISGID | S_IRWXG);
       }
     }
   }
-  return ::fchmod(fd, mode) == 0 ? 0 : errno;
+  return changeMode(mode);
 }
 
 // Gives a file created without a name (O_TMPFILE) the name `path`. 0 or the error.
 int GiveName(int fd, const Bytes& path) {
   const Bytes self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+  if (RetryOnSignal([&] {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+      }) == 0)
     return 0;
   if (errno != ENOENT || IsFolder("/proc/self/fd"))
     return errno;
   // Without /proc the file itself is linked, which needs the right to read any folder.
-  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  return RetryOnSignal([&] { return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH); }) == 0
+             ? 0
+             : errno;
 }
 
 class PosixInputFile final : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
+  PosixInputFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
   ~PosixInputFile() override {
     if (fd_ >= 0)
-      ::close(fd_);
+      CloseDescriptor(fd_);
   }
+
+  bool IsRegularFile() const override { return regular_; }
 
   FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     *count = 0;
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer, capacity);
-      if (got >= 0) {
-        *count = static_cast<std::size_t>(got);
-        return FileStatus::Ok();
-      }
-      if (errno != EINTR)
-        return StatusOfErrno(errno);
-    }
+    const ssize_t got = RetryOnSignal([&] { return ::read(fd_, buffer, capacity); });
+    if (got < 0)
+      return StatusOfErrno(errno);
+    *count = static_cast<std::size_t>(got);
+    return FileStatus::Ok();
   }
 
   FileStatus Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? FileStatus::Ok() : StatusOfErrno(errno);
+    const int fd = std::exchange(fd_, -1);
+    return CloseDescriptor(fd) == 0 ? FileStatus::Ok() : StatusOfErrno(errno);
   }
 
  private:
   int fd_;
+  bool regular_;
 };
 
 // The new file of CreateBeside. It is created for the owner alone and takes the target's access
@@ -196,20 +235,19 @@ class PosixOutputFile final : public OutputFile {
       : fd_(fd), target_(std::move(target)), path_(std::move(path)), named_(named) {}
   ~PosixOutputFile() override {
     if (fd_ >= 0)
-      ::close(fd_);
+      CloseDescriptor(fd_);
   }
 
   FileStatus Write(const char* data, std::size_t size, std::size_t* written) override {
     *written = 0;
     while (*written < size) {
-      const ssize_t put = ::write(fd_, data + *written, size - *written);
-      if (put > 0) {
-        *written += static_cast<std::size_t>(put);
-      } else if (put == 0) {
-        break;  // nothing more fits: the caller sees the short count
-      } else if (errno != EINTR) {
+      const ssize_t put =
+          RetryOnSignal([&] { return ::write(fd_, data + *written, size - *written); });
+      if (put < 0)
         return StatusOfErrno(errno);
-      }
+      if (put == 0)
+        break;  // nothing more fits: the caller sees the short count
+      *written += static_cast<std::size_t>(put);
     }
     StartWriteBack(*written);
     return FileStatus::Ok();
@@ -226,7 +264,7 @@ class PosixOutputFile final : public OutputFile {
     int error = TakeAccessOf(fd, target_);
     if (error == 0 && !named_)
       error = GiveName(fd, path_);
-    if (::close(fd) != 0 && error == 0)
+    if (CloseDescriptor(fd) != 0 && error == 0)
       error = errno;
     return error == 0 ? FileStatus::Ok() : StatusOfErrno(error);
   }
@@ -243,7 +281,9 @@ class PosixOutputFile final : public OutputFile {
     if (size_ - writtenBack_ < kWriteBackPiece)
       return;
     // A failure here only loses the head start: Flush reports any error of the disk.
-    (void)::sync_file_range(fd_, writtenBack_, size_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    (void)RetryOnSignal([&] {
+      return ::sync_file_range(fd_, writtenBack_, size_ - writtenBack_, SYNC_FILE_RANGE_WRITE);
+    });
     writtenBack_ = size_;
 #endif
   }
@@ -254,15 +294,14 @@ class PosixOutputFile final : public OutputFile {
   off_t writtenBack_ = 0;  // the bytes the system was asked to begin writing
 };
 
-// Holds the folder of a file, or failing that a lock file beside it, which goes with the lock.
+// Holds the lock file of a file, which goes with the lock.
 class PosixUpdateLock final : public UpdateLock {
  public:
   PosixUpdateLock(int fd, Bytes lockFile) : fd_(fd), lockFile_(std::move(lockFile)) {}
   ~PosixUpdateLock() override {
     // Removed while still held: a run that waits on it finds it gone and takes a new one.
-    if (!lockFile_.empty())
-      (void)::unlink(lockFile_.c_str());
-    ::close(fd_);
+    (void)Unlink(lockFile_);
+    CloseDescriptor(fd_);
   }
 
  private:
@@ -271,16 +310,24 @@ class PosixUpdateLock final : public UpdateLock {
 };
 
 // Follows symbolic links at the end of the path to the file they name, which need not exist.
+// What cannot be looked at is an error: a link taken for the file would be replaced by it.
 FileStatus FileBehindLinks(const Bytes& path, Bytes* file) {
   Bytes current = path;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (Lstat(current, &info) != 0) {
+      if (errno != ENOENT)
+        return StatusOfOpenErrno(errno, current);
+      *file = current;
+      return FileStatus::Ok();
+    }
+    if (!S_ISLNK(info.st_mode)) {
       *file = current;
       return FileStatus::Ok();
     }
     Bytes target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t size = ::readlink(current.c_str(), target.data(), target.size());
+    const ssize_t size =
+        RetryOnSignal([&] { return ::readlink(current.c_str(), target.data(), target.size()); });
     if (size < 0)
       return StatusOfErrno(errno);
     if (static_cast<std::size_t>(size) >= target.size())
@@ -297,7 +344,7 @@ void SyncFolder(const Bytes& folder) {
   if (fd < 0)
     return;
   (void)RetryOnSignal([&] { return ::fsync(fd); });
-  ::close(fd);
+  CloseDescriptor(fd);
 }
 
 // A file system that cannot make hard links answers one of these.
@@ -306,16 +353,98 @@ bool NoHardLinks(int error) {
 }
 
 int RenameNoReplace(const Bytes& from, const Bytes& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+  if (RetryOnSignal([&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+      }) == 0)
     return 0;
   if (errno != EINVAL && errno != ENOSYS)
     return errno;
   // The file system cannot rename without replacing: a link fails where the name is taken.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
+  if (Link(from, to) == 0) {
+    (void)Unlink(from);
     return 0;
   }
   return errno;
+}
+
+// Puts the replacement under the target's name and the previous file under the backup name,
+// which no file has; the status and, on failure, the step.
+FileStatus PutReplacementInPlace(const Bytes& target, const Bytes& replacement, const Bytes& backup,
+                                 ReplaceStep* failed) {
+  // The previous file gains the backup name while it keeps its own, so the target name goes on
+  // naming it until the rename below puts the replacement there in one step.
+  if (Link(target, backup) == 0) {
+    if (Rename(replacement, target) != 0) {
+      const int error = errno;
+      (void)Unlink(backup);
+      *failed = ReplaceStep::kPutInPlace;
+      return StatusOfOpenErrno(error, target);
+    }
+    return FileStatus::Ok();
+  }
+  if (!NoHardLinks(errno)) {
+    *failed = ReplaceStep::kKeepBackup;
+    return StatusOfOpenErrno(errno, backup);
+  }
+  // Without hard links the target name is free for a moment; the previous file goes back when
+  // the replacement cannot take its place.
+  if (const int error = RenameNoReplace(target, backup); error != 0) {
+    *failed = ReplaceStep::kKeepBackup;
+    return StatusOfOpenErrno(error, backup);
+  }
+  if (Rename(replacement, target) != 0) {
+    const int error = errno;
+    *failed = Rename(backup, target) == 0 ? ReplaceStep::kPutInPlace : ReplaceStep::kPutBack;
+    return StatusOfOpenErrno(error, target);
+  }
+  return FileStatus::Ok();
+}
+
+// Takes the lock file beside the file: the one that its name names when the lock is had, as a
+// holder removes it before letting it go. Waits as HoldForUpdate says.
+FileStatus HoldLockFile(const Bytes& lockFile, const std::function<void()>& waiting, int* held) {
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  for (;;) {
+    // A run that makes the lock file removes it again where it cannot lock it, so that no file
+    // is left; a lock file that another run made is only ever removed by its holder.
+    bool made = true;
+    int fd = Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+      made = false;
+      fd = Open(lockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT)
+        continue;  // its holder removed it meanwhile
+    }
+    if (fd < 0)
+      return StatusOfOpenErrno(errno, lockFile);
+    if (RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+      struct stat locked {};
+      struct stat named {};
+      if (Fstat(fd, &locked) == 0 && Stat(lockFile, &named) == 0 && locked.st_dev == named.st_dev &&
+          locked.st_ino == named.st_ino) {
+        *held = fd;
+        return FileStatus::Ok();
+      }
+      CloseDescriptor(fd);  // its holder removed it meanwhile: the next one is taken at once
+      continue;
+    }
+    const int error = errno;
+    if (made && error != EWOULDBLOCK)
+      (void)Unlink(lockFile);
+    CloseDescriptor(fd);
+    if (error != EWOULDBLOCK)
+      return StatusOfErrno(error);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= holdLimit)
+      return FileStatus::Code(errors::kSharingViolation);
+    if (!told && waited >= holdNoticeAfter) {
+      told = true;
+      if (waiting)
+        waiting();
+    }
+    std::this_thread::sleep_for(kHoldPoll);
+  }
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -326,47 +455,45 @@ class PosixFileSystem final : public FileSystem {
     if (fd < 0)
       return StatusOfOpenErrno(errno, path);
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      ::close(fd);
+    if (Fstat(fd, &info) != 0) {
+      const int error = errno;
+      CloseDescriptor(fd);
+      return StatusOfErrno(error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+      CloseDescriptor(fd);
       return FileStatus::Code(errors::kAccessDenied);  // as Windows answers for a folder
     }
     const int lock = sharing == Sharing::kNone ? LOCK_EX : LOCK_SH;
     if (RetryOnSignal([&] { return ::flock(fd, lock | LOCK_NB); }) != 0) {
       const int error = errno;
-      ::close(fd);
+      CloseDescriptor(fd);
       return error == EWOULDBLOCK ? FileStatus::Code(errors::kSharingViolation)
                                   : StatusOfErrno(error);
     }
-    *file = std::make_unique<PosixInputFile>(fd);
+    *file = std::make_unique<PosixInputFile>(fd, S_ISREG(info.st_mode));
     return FileStatus::Ok();
   }
 
   FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
                           Bytes* path) override {
-    static std::atomic<unsigned> counter{0};
     const Bytes folder = FolderOf(target);
-    const Bytes stem = TemporaryStem(target);
-    RemoveStaleTemporaries(folder, stem);
-    const auto nextName = [&] {
-      return folder + "/" + stem + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-             ".tmp";
-    };
+    RemoveStaleTemporaries(folder, TemporaryStem(target));
     // Without a name while it is written, so that a run that ends early leaves nothing behind;
     // a named file where the file system cannot do that.
     int fd = Open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      Bytes name = nextName();
-      for (struct stat info{}; ::lstat(name.c_str(), &info) == 0;)
-        name = nextName();
+      const Bytes name = FreshTemporaryName(target);
       *file = std::make_unique<PosixOutputFile>(fd, target, name, false);
       *path = name;
       return FileStatus::Ok();
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const Bytes candidate = nextName();
+      const Bytes candidate = FreshTemporaryName(target);
       fd = Open(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        (void)::flock(fd, LOCK_EX | LOCK_NB);  // marks it as in use until it is closed
+        // Marks it as in use until it is closed.
+        (void)RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
         *file = std::make_unique<PosixOutputFile>(fd, target, candidate, true);
         *path = candidate;
         return FileStatus::Ok();
@@ -379,11 +506,11 @@ class PosixFileSystem final : public FileSystem {
 
   bool FileExists(const Bytes& path) override {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return Stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
   }
 
   FileStatus RemoveFile(const Bytes& path) override {
-    return ::unlink(path.c_str()) == 0 ? FileStatus::Ok() : StatusOfOpenErrno(errno, path);
+    return Unlink(path) == 0 ? FileStatus::Ok() : StatusOfOpenErrno(errno, path);
   }
 
   FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
@@ -397,78 +524,50 @@ class PosixFileSystem final : public FileSystem {
   FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                   const Bytes& backup, ReplaceStep* failed) override {
     struct stat previous {};
-    if (::stat(target.c_str(), &previous) != 0) {
+    if (Stat(target, &previous) != 0) {
       *failed = ReplaceStep::kKeepBackup;
       return StatusOfOpenErrno(errno, target);
     }
-
-    // The previous file gains the backup name while it keeps its own, so the target name goes
-    // on naming it until the rename below puts the replacement there in one step.
-    if (::link(target.c_str(), backup.c_str()) == 0) {
-      if (::rename(replacement.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(backup.c_str());
-        *failed = ReplaceStep::kPutInPlace;
-        return StatusOfOpenErrno(error, target);
-      }
-    } else {
-      if (!NoHardLinks(errno)) {
-        *failed = ReplaceStep::kKeepBackup;
-        return StatusOfOpenErrno(errno, backup);
-      }
-      // Without hard links the target name is free for a moment; the previous file goes back
-      // when the replacement cannot take its place.
-      if (const int error = RenameNoReplace(target, backup); error != 0) {
+    // An older file under the backup name is set aside, and removed only once the replacement
+    // is in place: a run that fails before leaves it under its name. (A folder of that name is
+    // no backup; the step fails on it.)
+    Bytes aside;
+    if (struct stat older{}; Lstat(backup, &older) == 0 && !S_ISDIR(older.st_mode)) {
+      aside = FreshTemporaryName(target);
+      if (const int error = RenameNoReplace(backup, aside); error != 0) {
         *failed = ReplaceStep::kKeepBackup;
         return StatusOfOpenErrno(error, backup);
       }
-      if (::rename(replacement.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        *failed = ::rename(backup.c_str(), target.c_str()) == 0 ? ReplaceStep::kPutInPlace
-                                                                : ReplaceStep::kPutBack;
-        return StatusOfOpenErrno(error, target);
-      }
     }
-    SyncFolder(FolderOf(target));
-    return FileStatus::Ok();
+    const FileStatus status = PutReplacementInPlace(target, replacement, backup, failed);
+    if (!aside.empty()) {
+      // Where the previous file is under the backup name alone, the older one cannot go back;
+      // under its temporary name, the next run removes it.
+      if (status.ok())
+        (void)Unlink(aside);
+      else if (*failed != ReplaceStep::kPutBack)
+        (void)RenameNoReplace(aside, backup);
+    }
+    if (status.ok())
+      SyncFolder(FolderOf(target));
+    return status;
   }
 
-  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                           Bytes* file) override {
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
+                           const std::function<void()>& waiting) override {
     if (const FileStatus status = FileBehindLinks(path, file); !status.ok())
       return status;
-    // The folder is held rather than the file, which the update replaces and which may not
-    // exist yet; the lock goes with the process, however it ends.
-    int fd = Open(FolderOf(*file), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      if (WaitForLock(fd) == 0) {
-        *lock = std::make_unique<PosixUpdateLock>(fd, Bytes());
-        return FileStatus::Ok();
-      }
-      ::close(fd);
-    }
-    // A folder that cannot be read or locked: a lock file beside the file.
+    // A lock file of its own beside the file, which the update replaces and which may not exist
+    // yet: runs into other books of the folder go on meanwhile. The lock goes with the process,
+    // however it ends; a lock file left by a run that was killed is taken by the next.
     Bytes lockName = ".";
     lockName.append(NameOf(*file)).append(".lock");
     const Bytes lockFile = Beside(*file, lockName);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      fd = Open(lockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd < 0)
-        return StatusOfOpenErrno(errno, lockFile);
-      if (const int error = WaitForLock(fd); error != 0) {
-        ::close(fd);
-        return StatusOfErrno(error);
-      }
-      struct stat held {};
-      struct stat named {};
-      if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 &&
-          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-        *lock = std::make_unique<PosixUpdateLock>(fd, lockFile);
-        return FileStatus::Ok();
-      }
-      ::close(fd);  // its holder removed it meanwhile
-    }
-    return FileStatus::Code(errors::kSharingViolation);
+    int fd = -1;
+    if (const FileStatus status = HoldLockFile(lockFile, waiting, &fd); !status.ok())
+      return status;
+    *lock = std::make_unique<PosixUpdateLock>(fd, lockFile);
+    return FileStatus::Ok();
   }
 
   Bytes AbsolutePath(const Bytes& path) override {
@@ -524,6 +623,39 @@ FileStatus StatusOfOpenErrno(int error, const Bytes& path) {
 FileSystem& SystemFileSystem() {
   static PosixFileSystem files;
   return files;
+}
+
+FileStatus ReplaceFileContents(const Bytes& path, std::string_view bytes) {
+  Bytes file;
+  if (const FileStatus status = FileBehindLinks(path, &file); !status.ok())
+    return status;
+  std::unique_ptr<OutputFile> output;
+  Bytes temporary;
+  if (const FileStatus status = SystemFileSystem().CreateBeside(file, &output, &temporary);
+      !status.ok())
+    return status;
+  std::size_t written = 0;
+  FileStatus status = output->Write(bytes.data(), bytes.size(), &written);
+  if (status.ok() && written != bytes.size())
+    status = FileStatus::Code(errors::kDiskFull);
+  if (status.ok())
+    status = output->Flush();
+  if (status.ok())
+    status = output->Close();
+  output.reset();
+  if (status.ok() && Rename(temporary, file) != 0)
+    status = StatusOfOpenErrno(errno, file);
+  if (!status.ok()) {
+    (void)Unlink(temporary);
+    return status;
+  }
+  SyncFolder(FolderOf(file));
+  return FileStatus::Ok();
+}
+
+void SetHoldWaitTimes(std::chrono::milliseconds noticeAfter, std::chrono::milliseconds limit) {
+  holdNoticeAfter = noticeAfter;
+  holdLimit = limit;
 }
 
 }  // namespace selvane::platform

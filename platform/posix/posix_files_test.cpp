@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,10 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "platform/posix/posix_files.h"
 #include "text/test_support.h"
 
 namespace selvane::platform {
@@ -111,20 +112,33 @@ TEST(PosixFilesTest, TheTemporaryFilesOfEndedRunsAreRemoved) {
   EXPECT_EQ(NamesIn(folder.path()), expected);
 }
 
-// The pid of a process that waits in /proc/locks for a lock, as flock(2) shows it there.
-bool WaitsForALock(pid_t pid) {
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  const std::string waiter = " " + std::to_string(pid) + " ";
-  while (std::getline(locks, line)) {
-    if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos)
-      return true;
-  }
-  return false;
+// Holds the file, giving the status; `*waited` counts the calls of `waiting`.
+FileStatus Hold(const Bytes& path, std::unique_ptr<UpdateLock>* lock, int* waited = nullptr) {
+  Bytes file;
+  return SystemFileSystem().HoldForUpdate(path, lock, &file, [waited] {
+    if (waited != nullptr)
+      ++*waited;
+  });
 }
 
+// Waits up to a minute for a byte on the descriptor; false when none came.
+bool ByteArrives(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  return ::poll(&ready, 1, 60000) == 1 && ::read(fd, &byte, 1) == 1;
+}
+
+// The wait times of a hold, set for one test.
+class ScopedHoldWaitTimes {
+ public:
+  ScopedHoldWaitTimes(std::chrono::milliseconds noticeAfter, std::chrono::milliseconds limit) {
+    SetHoldWaitTimes(noticeAfter, limit);
+  }
+  ~ScopedHoldWaitTimes() { SetHoldWaitTimes(std::chrono::seconds(1), std::chrono::minutes(1)); }
+};
+
 // A second process that asks for the book waits until the first lets it go, whichever name
-// each of them uses for it; and holding leaves no file behind.
+// each of them uses for it, and says once that it waits; and holding leaves no file behind.
 TEST(PosixFilesTest, ASecondHolderWaitsForTheFirst) {
   struct Case {
     const char* what;
@@ -146,47 +160,98 @@ TEST(PosixFilesTest, ASecondHolderWaitsForTheFirst) {
     std::filesystem::create_symlink(book, link);
 
     // The second process starts before the first holds the book, so that it shares none of
-    // the first one's descriptors, and asks once it is told to.
+    // the first one's descriptors, asks once it is told to, and tells when it waits.
     int go[2];
+    int waiting[2];
     ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(waiting), 0);
     const pid_t second = ::fork();
     ASSERT_GE(second, 0);
     if (second == 0) {
       char byte = 0;
       if (::read(go[0], &byte, 1) != 1)
         ::_exit(2);
+      SetHoldWaitTimes(std::chrono::milliseconds(20), std::chrono::minutes(1));
       std::unique_ptr<UpdateLock> lock;
       Bytes held;
-      const bool ok =
-          SystemFileSystem().HoldForUpdate(c.secondThroughALink ? link : book, &lock, &held).ok();
-      ::_exit(ok && held == book ? 0 : 1);
+      int calls = 0;
+      const bool ok = SystemFileSystem()
+                          .HoldForUpdate(c.secondThroughALink ? link : book, &lock, &held,
+                                         [&] {
+                                           ++calls;
+                                           (void)!::write(waiting[1], "w", 1);
+                                         })
+                          .ok();
+      lock.reset();
+      ::_exit(ok && held == book && calls == 1 ? 0 : 1);
     }
     std::unique_ptr<UpdateLock> first;
-    Bytes file;
-    ASSERT_TRUE(SystemFileSystem().HoldForUpdate(book, &first, &file).ok());
-    EXPECT_EQ(file, book);
+    ASSERT_TRUE(Hold(book, &first).ok());
     ASSERT_EQ(::write(go[1], "g", 1), 1);
-    ::close(go[0]);
-    ::close(go[1]);
-    // The second process must come to wait; should it not wait, it ends instead.
-    int status = 0;
-    bool ended = false;
-    bool waits = false;
-    for (int i = 0; i < 3000 && !ended && !waits; ++i) {
-      ended = ::waitpid(second, &status, WNOHANG) == second;
-      waits = !ended && WaitsForALock(second);
-      if (!ended && !waits)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(waits) << "the second holder did not wait";
+    EXPECT_TRUE(ByteArrives(waiting[0])) << "the second holder did not wait";
     first.reset();
-    if (!ended) {
-      ASSERT_EQ(::waitpid(second, &status, 0), second);
-    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const int fd : {go[0], go[1], waiting[0], waiting[1]})
+      ::close(fd);
     EXPECT_EQ(NamesIn(folder / "sync"),
               c.bookExists ? std::vector<Text>{"AddressBook"} : std::vector<Text>{});
   }
+}
+
+// The hold is on the book's name, not on its folder: another book of the folder is held at
+// once, while the same book waits, says so once, and gives up at the limit.
+TEST(PosixFilesTest, AHoldKeepsOnlyItsOwnBook) {
+  const ScopedHoldWaitTimes times(std::chrono::milliseconds(20), std::chrono::milliseconds(300));
+  TempFolder folder;
+  std::unique_ptr<UpdateLock> first;
+  ASSERT_TRUE(Hold(folder / "AddressBook", &first).ok());
+  std::unique_ptr<UpdateLock> other;
+  int waited = 0;
+  EXPECT_TRUE(Hold(folder / "OtherBook", &other, &waited).ok());
+  EXPECT_EQ(waited, 0);
+  std::unique_ptr<UpdateLock> same;
+  EXPECT_EQ(Hold(folder / "AddressBook", &same, &waited).code(), errors::kSharingViolation);
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(same, nullptr);
+}
+
+// The lock file of a run that was killed keeps no later run out, and goes with that run.
+TEST(PosixFilesTest, ALockFileOfAKilledRunIsTakenAndRemoved) {
+  TempFolder folder;
+  WriteFile(folder / ".AddressBook.lock", "");
+  std::unique_ptr<UpdateLock> lock;
+  int waited = 0;
+  ASSERT_TRUE(Hold(folder / "AddressBook", &lock, &waited).ok());
+  EXPECT_EQ(waited, 0);
+  lock.reset();
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<Text>{});
+}
+
+// An older file under the backup name gives way only once the new file is in place; a swap
+// that fails leaves every file as it was, and nothing beside them.
+TEST(PosixFilesTest, TheOlderBackupGoesOnlyWithASwapThatSucceeds) {
+  TempFolder folder;
+  const Bytes book = folder / "AddressBook";
+  const Bytes backup = folder / "AddressBook.bak";
+  WriteFile(book, "old");
+  WriteFile(backup, "older");
+  ReplaceStep failed = ReplaceStep::kPutBack;
+  // The replacement is not there: it cannot take the book's name.
+  EXPECT_FALSE(
+      SystemFileSystem().ReplaceKeepingBackup(book, folder / "missing", backup, &failed).ok());
+  EXPECT_EQ(failed, ReplaceStep::kPutInPlace);
+  EXPECT_EQ(ReadFile(book), "old");
+  EXPECT_EQ(ReadFile(backup), "older");
+  EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
+
+  Bytes path;
+  ASSERT_TRUE(WriteBeside(book, "new", &path)->Close().ok());
+  ASSERT_TRUE(SystemFileSystem().ReplaceKeepingBackup(book, path, backup, &failed).ok());
+  EXPECT_EQ(ReadFile(book), "new");
+  EXPECT_EQ(ReadFile(backup), "old");
+  EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
 }
 
 TEST(PosixFilesTest, AbsolutePathsStartAtTheRoot) {

@@ -197,8 +197,12 @@ FileStatus ScriptedPlatform::ReplaceKeepingBackup(const Bytes& target, const Byt
                                                   const Bytes& backup, ReplaceStep* failed) {
   if (const auto fault = NextCall(FileCall::kReplaceKeepingBackup)) {
     *failed = fault->step;
-    if (fault->step == ReplaceStep::kPutBack)
+    // Where even the way back failed, the previous file is under the backup name alone, which
+    // an older file there gave way to.
+    if (fault->step == ReplaceStep::kPutBack) {
+      (void)files_.RemoveFile(backup);
       (void)files_.RenameFile(target, backup);
+    }
     return FileStatus::Code(fault->code);
   }
   return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
@@ -207,7 +211,7 @@ FileStatus ScriptedPlatform::ReplaceKeepingBackup(const Bytes& target, const Byt
 std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode() {
   if (ansiForms)
     return *ansiForms;
-  // Code page 932's, as a Japanese Windows gives them, whatever the locale the tests run in.
+    // Code page 932's, as a Japanese Windows gives them, whatever the locale the tests run in.
 #ifdef _WIN32
   static const std::vector<std::uint16_t> cp932 = SystemCharacterSets().AnsiFormsOfUnicode();
 #else
@@ -222,10 +226,10 @@ std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,
 }
 
 FileStatus ScriptedPlatform::HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                                           Bytes* file) {
+                                           Bytes* file, const std::function<void()>& waiting) {
   if (const auto fault = NextCall(FileCall::kHoldForUpdate))
     return FileStatus::Code(fault->code);
-  return files_.HoldForUpdate(path, lock, file);
+  return files_.HoldForUpdate(path, lock, file, waiting);
 }
 
 Bytes ScriptedPlatform::AbsolutePath(const Bytes& path) {

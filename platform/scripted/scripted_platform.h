@@ -79,6 +79,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<DialogShown> dialogs;
   std::vector<MessageBoxSettings> boxes;
   std::vector<ScreenText> notes;
+  std::vector<ScreenText> statuses;  // what ShowStatus was given
   std::optional<MainWindowSettings> window;
   bool closedByProgram = false;  // the program closed its window
   bool cameOnScreen = false;     // the window stayed until the user closed it
@@ -98,8 +99,8 @@ class ScriptedPlatform final : public Platform {
   FileStatus RenameFile(const Bytes& from, const Bytes& to) override;
   FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                   const Bytes& backup, ReplaceStep* failed) override;
-  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                           Bytes* file) override;
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
+                           const std::function<void()>& waiting) override;
   Bytes AbsolutePath(const Bytes& path) override;
   Bytes FolderSeparators() override;
   bool SameFileName(const Bytes& a, const Bytes& b) override;
@@ -119,6 +120,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<ByteRange> LeadByteRanges() override { return leadByteRanges; }
   bool UserAtHand() override { return userAtHand; }
   void ShowNote(const ScreenText& text) override { notes.push_back(text); }
+  void ShowStatus(const ScreenText& text) override { statuses.push_back(text); }
   std::vector<std::uint16_t> AnsiFormsOfUnicode() override;
   std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override;
 

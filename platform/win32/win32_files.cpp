@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ class FileHandle {
 class Win32InputFile final : public InputFile {
  public:
   explicit Win32InputFile(HANDLE handle) : file_(handle) {}
+
+  // A pipe or a device is no file on a disk.
+  bool IsRegularFile() const override { return GetFileType(file_.get()) == FILE_TYPE_DISK; }
 
   FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     DWORD got = 0;
@@ -262,8 +266,18 @@ Bytes FileBehindLinks(const Bytes& path) {
   return Ansi(target).value_or(path);
 }
 
-// Waiting for another run that holds the same book ends after this long.
+// Waiting for another run that holds the same book is told after this long, and ends after this
+// long.
+constexpr ULONGLONG kHoldNoticeMilliseconds = 1000;
 constexpr ULONGLONG kHoldWaitMilliseconds = 60 * 1000;
+
+// A name in the folder of `target` that no file has yet, hardly longer than the target's: of the
+// new files that this process makes there.
+Bytes NewNameBeside(const Bytes& target, const char* extension) {
+  static std::atomic<unsigned long> counter{0};
+  return FolderPart(target) + "~sel" + Hex(GetCurrentProcessId()) + "-" + Hex(counter++) +
+         extension;
+}
 
 // A lock file beside the book, open for nobody else, which the system deletes when its handle
 // closes, also when the process ends in any other way.
@@ -274,6 +288,42 @@ class Win32UpdateLock final : public UpdateLock {
  private:
   FileHandle file_;
 };
+
+// ReplaceKeepingBackup where no file has the backup name.
+FileStatus PutInPlace(const Bytes& target, const Bytes& replacement, const Bytes& backup,
+                      ReplaceStep* failed) {
+  // ReplaceFile gives the replacement the previous file's attributes and security; failing to
+  // carry those over must not cost the user the new book.
+  const SystemPath targetPath(target);
+  const SystemPath replacementPath(replacement);
+  const SystemPath backupPath(backup);
+  const bool replaced =
+      targetPath.extended() || replacementPath.extended() || backupPath.extended()
+          ? ReplaceFileW(targetPath.wide().c_str(), replacementPath.wide().c_str(),
+                         backupPath.wide().c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr)
+          : ReplaceFileA(targetPath.ansi(), replacementPath.ansi(), backupPath.ansi(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  if (replaced)
+    return FileStatus::Ok();
+  const FileStatus status = LastError();
+  switch (status.code()) {
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+      // The previous file still has its name; the replacement could not take it.
+      *failed = ReplaceStep::kPutInPlace;
+      break;
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      // The previous file went under the backup name and the replacement could not follow
+      // into its place: the previous file goes back, so that the name is never left empty.
+      *failed = Move(backup, target) ? ReplaceStep::kPutInPlace : ReplaceStep::kPutBack;
+      break;
+    default:
+      // Nothing has moved (ERROR_UNABLE_TO_REMOVE_REPLACED and every other error).
+      *failed = ReplaceStep::kKeepBackup;
+      break;
+  }
+  return status;
+}
 
 class Win32FileSystem final : public FileSystem {
  public:
@@ -290,11 +340,8 @@ class Win32FileSystem final : public FileSystem {
 
   FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
                           Bytes* path) override {
-    static std::atomic<unsigned long> counter{0};
-    // A short name, so that the temporary path is hardly longer than the target's.
-    const Bytes stem = FolderPart(target) + "~sel" + Hex(GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const Bytes candidate = stem + Hex(counter++) + ".tmp";
+      const Bytes candidate = NewNameBeside(target, ".tmp");
       const HANDLE handle =
           OpenFile(candidate, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
       if (handle != INVALID_HANDLE_VALUE) {
@@ -329,45 +376,34 @@ class Win32FileSystem final : public FileSystem {
 
   FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                   const Bytes& backup, ReplaceStep* failed) override {
-    // ReplaceFile gives the replacement the previous file's attributes and security; failing to
-    // carry those over must not cost the user the new book.
-    const SystemPath targetPath(target);
-    const SystemPath replacementPath(replacement);
-    const SystemPath backupPath(backup);
-    const bool replaced =
-        targetPath.extended() || replacementPath.extended() || backupPath.extended()
-            ? ReplaceFileW(targetPath.wide().c_str(), replacementPath.wide().c_str(),
-                           backupPath.wide().c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                           nullptr)
-            : ReplaceFileA(targetPath.ansi(), replacementPath.ansi(), backupPath.ansi(),
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (replaced)
-      return FileStatus::Ok();
-    const FileStatus status = LastError();
-    switch (status.code()) {
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-        // The previous file still has its name; the replacement could not take it.
-        *failed = ReplaceStep::kPutInPlace;
-        break;
-      case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        // The previous file went under the backup name and the replacement could not follow
-        // into its place: the previous file goes back, so that the name is never left empty.
-        *failed = Move(backup, target) ? ReplaceStep::kPutInPlace : ReplaceStep::kPutBack;
-        break;
-      default:
-        // Nothing has moved (ERROR_UNABLE_TO_REMOVE_REPLACED and every other error).
+    // An older file under the backup name is set aside, and deleted only once the replacement
+    // is in place: a swap that fails leaves it under its name.
+    Bytes aside;
+    if (FileExists(backup)) {
+      aside = NewNameBeside(target, ".bak");
+      if (!Move(backup, aside)) {
         *failed = ReplaceStep::kKeepBackup;
-        break;
+        return LastError();
+      }
+    }
+    const FileStatus status = PutInPlace(target, replacement, backup, failed);
+    if (!aside.empty()) {
+      // Where the previous file is under the backup name alone, the older one cannot go back.
+      if (status.ok())
+        (void)RemoveFile(aside);
+      else if (*failed != ReplaceStep::kPutBack)
+        (void)Move(aside, backup);
     }
     return status;
   }
 
-  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                           Bytes* file) override {
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
+                           const std::function<void()>& waiting) override {
     *file = FileBehindLinks(path);
     const Bytes folder = FolderPart(*file);
     const Bytes lockPath = folder + "~" + file->substr(folder.size()) + ".selvane-lock";
-    const ULONGLONG deadline = GetTickCount64() + kHoldWaitMilliseconds;
+    const ULONGLONG start = GetTickCount64();
+    bool told = false;
     for (;;) {
       const HANDLE handle =
           OpenFile(lockPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
@@ -382,8 +418,14 @@ class Win32FileSystem final : public FileSystem {
                         (status.code() == ERROR_ACCESS_DENIED && FileExists(lockPath));
       if (!held)
         return status;
-      if (GetTickCount64() >= deadline)
+      const ULONGLONG waited = GetTickCount64() - start;
+      if (waited >= kHoldWaitMilliseconds)
         return FileStatus::Code(ERROR_SHARING_VIOLATION);
+      if (!told && waited >= kHoldNoticeMilliseconds) {
+        told = true;
+        if (waiting)
+          waiting();
+      }
       Sleep(50);
     }
   }

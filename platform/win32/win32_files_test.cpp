@@ -194,6 +194,30 @@ TEST(Win32FilesTest, AFailedReplaceLeavesBothFilesUnderTheirNames) {
   EXPECT_FALSE(Exists(backup));
 }
 
+// An older file under the backup name gives way only once the new file is in place; a swap
+// that fails leaves it as it was, and nothing beside it.
+TEST(Win32FilesTest, TheOlderBackupGoesOnlyWithASwapThatSucceeds) {
+  TempFolder folder;
+  FileSystem& files = SystemFileSystem();
+  const Bytes target = In(folder, "AddressBook");
+  const Bytes backup = In(folder, "AddressBook.bak");
+  WriteFile(target, "previous\r\n");
+  WriteFile(backup, "older\r\n");
+  const Bytes replacement = WriteBeside(target, "new\r\n");
+  ReplaceStep failed = ReplaceStep::kPutInPlace;
+  {
+    const OtherOpener other(target, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(other.open());
+    EXPECT_FALSE(files.ReplaceKeepingBackup(target, replacement, backup, &failed).ok());
+  }
+  EXPECT_EQ(ReadFile(target), "previous\r\n");
+  EXPECT_EQ(ReadFile(backup), "older\r\n");
+  EXPECT_TRUE(files.ReplaceKeepingBackup(target, replacement, backup, &failed).ok());
+  EXPECT_EQ(ReadFile(target), "new\r\n");
+  EXPECT_EQ(ReadFile(backup), "previous\r\n");
+  EXPECT_EQ(testing::NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
+}
+
 // The ANSI functions stop at MAX_PATH; no path is ever cut or refused for its length.
 TEST(Win32FilesTest, LongPathsWorkThroughout) {
   TempFolder folder;
@@ -227,27 +251,38 @@ TEST(Win32FilesTest, LongPathsWorkThroughout) {
   EXPECT_FALSE(files.FileExists(target));
 }
 
-// A second run waits while the first holds the book, and takes it once it is let go; holding
-// leaves no file behind.
+// A second run waits while the first holds the book, says so once, and takes the book once it
+// is let go; another book of the folder is held at once; holding leaves no file behind.
 TEST(Win32FilesTest, ASecondHolderWaitsForTheFirst) {
   TempFolder folder;
   const Bytes book = In(folder, "AddressBook");
   WriteFile(book, "old\r\n");
   std::unique_ptr<UpdateLock> first;
   Bytes file;
-  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(book, &first, &file).ok());
+  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(book, &first, &file, nullptr).ok());
   EXPECT_EQ(file, book);
+  std::unique_ptr<UpdateLock> other;
+  ASSERT_TRUE(SystemFileSystem()
+                  .HoldForUpdate(In(folder, "Other"), &other, &file,
+                                 [] { ADD_FAILURE() << "another book waited"; })
+                  .ok());
+  other.reset();
   std::atomic<bool> held{false};
+  std::atomic<int> told{0};
   std::thread second([&] {
     std::unique_ptr<UpdateLock> lock;
     Bytes path;
-    held = SystemFileSystem().HoldForUpdate(book, &lock, &path).ok();
+    held = SystemFileSystem().HoldForUpdate(book, &lock, &path, [&] { ++told; }).ok();
   });
-  Sleep(300);
-  EXPECT_FALSE(held) << "the second holder did not wait";
+  // It says that it waits after a second; a minute is its limit.
+  for (int i = 0; i < 600 && told == 0; ++i)
+    Sleep(50);
+  EXPECT_EQ(told, 1) << "the second holder did not wait";
+  EXPECT_FALSE(held);
   first.reset();
   second.join();
   EXPECT_TRUE(held);
+  EXPECT_EQ(told, 1);
   EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<Text>{"AddressBook"});
 }
 
@@ -268,7 +303,7 @@ TEST(Win32FilesTest, HoldingALinkedBookGivesTheFileItNames) {
   }
   std::unique_ptr<UpdateLock> lock;
   Bytes file;
-  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(link, &lock, &file).ok());
+  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(link, &lock, &file, nullptr).ok());
   EXPECT_TRUE(SystemFileSystem().SameFileName(file, book)) << file;
 }
 

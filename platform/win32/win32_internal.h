@@ -49,6 +49,8 @@ class MainWindow {
   // called before the window became visible, it never does and Run returns at once.
   void Run(const MainWindowSettings& settings, MainWindowEvents& events);
   void Close();
+  // Puts the text in place of the label's.
+  void SetLabel(const Bytes& text);
 
   // The window, while it is on the screen; null otherwise. Owner of the modal boxes.
   void* VisibleWindow() const;

@@ -85,6 +85,7 @@ Font::~Font() {
 struct MainWindow::State {
   Window form;
   HWND panel = nullptr;
+  HWND label = nullptr;
   bool closeRequested = false;
   bool visible = false;
   bool looping = false;  // the message loop runs: destroying the window ends it
@@ -138,6 +139,7 @@ void MainWindow::Run(const MainWindowSettings& settings, MainWindowEvents& event
       owner.visible = false;
       owner.looping = false;
       owner.panel = nullptr;
+      owner.label = nullptr;
       owner.form.Destroy();
     }
   } destroyOnExit{state};
@@ -158,6 +160,7 @@ void MainWindow::Run(const MainWindowSettings& settings, MainWindowEvents& event
         0, "STATIC", settings.labelCaption.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP,
         layout.label.left, layout.label.top, layout.label.width, layout.label.height, state.panel,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelId)), Instance(), nullptr);
+    state.label = label;
     if (label != nullptr && font.get() != nullptr) {
       SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
     }
@@ -183,6 +186,11 @@ void MainWindow::Close() {
   if (state_->visible && state_->form.get() != nullptr) {
     PostMessageA(state_->form.get(), WM_CLOSE, 0, 0);
   }
+}
+
+void MainWindow::SetLabel(const Bytes& text) {
+  if (state_->label != nullptr)
+    SetWindowTextA(state_->label, text.c_str());
 }
 
 void* MainWindow::VisibleWindow() const {

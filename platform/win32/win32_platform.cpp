@@ -63,6 +63,7 @@ class Win32Platform final : public SystemFilesPlatform {
   // A desktop program always has its user at hand, and no place for a note outside its windows.
   bool UserAtHand() override { return true; }
   void ShowNote(const ScreenText&) override {}
+  void ShowStatus(const ScreenText& text) override { window_.SetLabel(text.Flat()); }
 
  private:
   win32::MainWindow window_;

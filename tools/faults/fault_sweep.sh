@@ -52,7 +52,7 @@ prepare() {
   for name in "$work/run"/*; do
     case "${name##*/}" in AddressBook | AddressBook.bak) ;; *) rm -f "$name" ;; esac
   done
-  printf '%s' "${sources[$format]}" >"$work/run/in.$format"
+  printf '%s' "${sources[$format]}" >"$work/run/in.${format%%-*}"
   if [ -z "${no_book:-}" ]; then
     printf '%s' "$old" >"$work/run/AddressBook"
     printf '%s' "$older" >"$work/run/AddressBook.bak"
@@ -68,7 +68,7 @@ convert() {
   {
     (cd "$work/run" && umask 022 &&
       export LD_PRELOAD="$library" SELVANE_FAULTS="$1" ${extra:-} ${counting:-} &&
-      exec "$program" "in.$format" AddressBook >"$work/out" 2>"$work/err" <<<y)
+      exec "$program" "in.${format%%-*}" AddressBook >"$work/out" 2>"$work/err" <<<y)
     status=$?
   } 2>/dev/null  # not the shell's word on a killed run
   err=absent
@@ -92,16 +92,14 @@ others() {
   local name rest=""
   for name in "$work/run"/*; do
     name=${name##*/}
-    case "$name" in AddressBook | AddressBook.bak | "in.$format") ;; *) rest+="$name " ;; esac
+    case "$name" in AddressBook | AddressBook.bak | "in.${format%%-*}") ;; *) rest+="$name " ;; esac
   done
   printf '%s' "$rest"
 }
 
 # The state after a run that was let finish: $1 describes the case.
 check_finished() {
-  local what=$1 left
-  left=$(others)
-  [ -z "$left" ] || fail "$what: left beside the book: $left"
+  local what=$1
   if [ "$status" -eq 0 ]; then
     content "$work/run/AddressBook"
     [ "$bytes" = "$new" ] || fail "$what: exit 0 without the new book"
@@ -112,19 +110,37 @@ check_finished() {
     fi
   elif [ "$status" -eq 1 ]; then
     [ "$err" != absent ] || fail "$what: status 1 without a message"
-    check_previous "$what"
+    check_previous "$what" finished
   elif [ "$status" -eq 2 ]; then
     # The source was not found: nothing converted, as for a missing source.
-    check_previous "$what"
+    check_previous "$what" finished
   else
     fail "$what: exit status $status"
   fi
+  expect_nothing_left "$what"
 }
 
-# The book is the previous one (or, without one, none); the .bak is the older one, the previous
-# book, or gone.
+# Nothing is left beside the book, but where a removal failed: a temporary file or the lock file
+# may stay then, and the next run removes it.
+expect_nothing_left() {
+  local what=$1 left
+  left=$(others)
+  [ -z "$left" ] && return
+  if [[ "$what" == *" unlink #"* ]] &&
+    [[ "$left" =~ ^(\.AddressBook\.([0-9]+-[0-9]+\.tmp|lock)\ )+$ ]]; then
+    (cd "$work/run" && exec "$program" "in.${format%%-*}" AddressBook >/dev/null 2>&1 <<<y) ||
+      fail "$what: the next run failed"
+    left=$(others)
+    [ -z "$left" ] || fail "$what: the next run left $left"
+  else
+    fail "$what: left beside the book: $left"
+  fi
+}
+
+# The book is the previous one (or, without one, none). After a run that failed, the .bak is
+# the older one; after a killed run it may also be the previous book, or gone.
 check_previous() {
-  local what=$1
+  local what=$1 finished=${2:-}
   content "$work/run/AddressBook"
   if [ -n "${no_book:-}" ]; then
     [ "$bytes" = absent ] || fail "$what: a book after a failure"
@@ -134,13 +150,17 @@ check_previous() {
   fi
   [ "$bytes" = "$old" ] || fail "$what: the previous book is not under its name"
   content "$work/run/AddressBook.bak"
-  [ "$bytes" = absent ] || [ "$bytes" = "$older" ] || [ "$bytes" = "$old" ] ||
-    fail "$what: the .bak holds something else"
+  if [ -n "$finished" ]; then
+    [ "$bytes" = "$older" ] || fail "$what: the older .bak did not stay: $bytes"
+  else
+    [ "$bytes" = absent ] || [ "$bytes" = "$older" ] || [ "$bytes" = "$old" ] ||
+      fail "$what: the .bak holds something else"
+  fi
 }
 
 # The state after a run killed at a call: the previous book or the complete new one. A kill
-# between the new book's naming and its swap may leave that one file, for the owner alone;
-# the next run removes it.
+# between the new book's naming and its swap may leave that one file, for the owner alone, and a
+# kill while the book is held its lock file; the next run removes both.
 check_killed() {
   local what=$1
   if [ "$status" -ne 137 ]; then
@@ -164,11 +184,12 @@ check_killed() {
   local mode=600
   [ -z "${no_book:-}" ] || mode=644
   for name in $left; do
+    [ "$name" != .AddressBook.lock ] || continue
     [[ "$name" =~ ^\.AddressBook\.[0-9]+-[0-9]+\.tmp$ ]] || fail "$what: left beside the book: $name"
     [ "$(stat -c %a "$work/run/$name")" = "$mode" ] || fail "$what: $name has another mode"
   done
   stale=$((stale + 1))
-  (cd "$work/run" && exec "$program" "in.$format" AddressBook >/dev/null 2>&1 <<<y) ||
+  (cd "$work/run" && exec "$program" "in.${format%%-*}" AddressBook >/dev/null 2>&1 <<<y) ||
     fail "$what: the next run failed"
   left=$(others)
   [ -z "$left" ] || fail "$what: the next run left $left"
@@ -196,11 +217,11 @@ sweep() {  # $1: "kills", the errors to give, or both
           [ "$action" != kills ] || continue
           convert "$function:$n:$action"
           check_finished "$scenario $function #$n $action"
-          case "$function:$action" in
-            open:EINTR | read:EINTR | write:EINTR | fsync:EINTR | flock:EINTR)
-              [ "$status" -eq 0 ] ||
-                fail "$scenario $function #$n EINTR: an interrupted call is an error: $err" ;;
-          esac
+          # A signal is no error of the file: every call it interrupts is made again.
+          if [ "$action" = EINTR ]; then
+            [ "$status" -eq 0 ] ||
+              fail "$scenario $function #$n EINTR: an interrupted call is an error: $err"
+          fi
         done
         if [ "$function" = write ]; then
           convert "write:$n:short"
@@ -235,6 +256,14 @@ scenario="no O_TMPFILE"
 extra=SELVANE_FAULT_NO_TMPFILE=1 sweep "EIO kills"
 extra=""
 
+# A source in UTF-8 with a byte-order mark: a look at it that fails is the run's failure, never
+# a reading of its bytes as they stand.
+sources[csv-utf8]=$'\xEF\xBB\xBFName A,a@x\r\n'
+format=csv-utf8
+scenario="UTF-8 source"
+sweep "EIO"
+format=csv
+
 # Without hard links, when neither the new book nor the previous one can take the book's name,
 # the message says where the previous book is.
 format=csv
@@ -245,6 +274,118 @@ content "$work/run/AddressBook"
 [ "$bytes" = absent ] || fail "a failed way back: a book under its name"
 content "$work/run/AddressBook.bak"
 [ "$bytes" = "$old" ] || fail "a failed way back: the previous book is not where the message says"
+
+# ---- A book that is a symbolic link (into a synchronised folder, say): whatever call fails, the
+# link stays a link, and the book it names is the previous one or the new one.
+format=csv
+mkdir -p "$work/sync"
+linked_runs() {
+  local function count n what
+  while read -r function count; do
+    for ((n = 1; n <= count; n++)); do
+      what="linked book $function #$n EIO"
+      printf '%s' "$old" >"$work/sync/AddressBook"
+      rm -f "$work/sync/AddressBook.bak" "$work/run/AddressBook" "$work/run/AddressBook.bak"
+      ln -s "$work/sync/AddressBook" "$work/run/AddressBook"
+      printf '%s' "${sources[csv]}" >"$work/run/in.csv"
+      (cd "$work/run" && export LD_PRELOAD="$library" SELVANE_FAULTS="$function:$n:EIO" &&
+        exec "$program" in.csv AddressBook >/dev/null 2>"$work/err" <<<y)
+      status=$?
+      runs=$((runs + 1))
+      [ -L "$work/run/AddressBook" ] || fail "$what: the link was replaced (status $status)"
+      content "$work/sync/AddressBook"
+      if [ "$status" -eq 0 ]; then
+        [ "$bytes" = "$new" ] || fail "$what: exit 0 without the new book behind the link"
+      else
+        [ "$bytes" = "$old" ] || fail "$what: a failed run changed the book behind the link"
+      fi
+    done
+  done
+}
+call_counts >/dev/null  # $new, the book of one entry and the previous book
+rm -f "$work/run/AddressBook" "$work/run/AddressBook.bak"
+ln -s "$work/sync/AddressBook" "$work/run/AddressBook"
+printf '%s' "$old" >"$work/sync/AddressBook"
+rm -f "$work/counts"
+(cd "$work/run" && SELVANE_FAULT_COUNTS="$work/counts" LD_PRELOAD="$library" \
+  "$program" in.csv AddressBook >/dev/null 2>&1 <<<y)
+linked_runs < <(grep -E '^(lstat|readlink|stat) ' "$work/counts")
+rm -f "$work/run/AddressBook"
+
+# ---- The registry file, written by a run that adds the Selvane key: every call that fails
+# leaves it as it was or with the key added, behind its symbolic link, and nothing beside it.
+format=csv
+registry="$work/config/selvane-import/registry.reg"
+registry_before=$(cat "$registry")
+mkdir -p "$work/dotfiles"
+registry_runs() {
+  local function count n action
+  while read -r function count; do
+    for ((n = 1; n <= count; n++)); do
+      for action in EIO EINTR kill-before; do
+        printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n' >"$work/dotfiles/registry.reg"
+        chmod 640 "$work/dotfiles/registry.reg"
+        rm -f "$registry"
+        ln -s "$work/dotfiles/registry.reg" "$registry"
+        convert "$function:$n:$action"
+        local what="registry $function #$n $action"
+        [ -L "$registry" ] || fail "$what: the registry file's link was replaced"
+        content "$work/dotfiles/registry.reg"
+        case "$bytes" in
+          $'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n') ;;
+          $'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane]\n')
+            [ "$(stat -c %a "$work/dotfiles/registry.reg")" = 640 ] ||
+              fail "$what: the registry file lost its mode" ;;
+          *) fail "$what: the registry file holds: $bytes" ;;
+        esac
+        [ "$action" != EINTR ] || [[ "$bytes" == *Marrowtek* ]] ||
+          fail "$what: an interrupted call kept the key from being added"
+        local left
+        left=$(ls -A "$work/dotfiles" "$work/config/selvane-import" | grep -v -e '^registry.reg$' -e '^$' -e ':$' || true)
+        if [ -n "$left" ] && [ "$action" != kill-before ]; then
+          fail "$what: left beside the registry file: $left"
+        fi
+        rm -f "$work/dotfiles"/.registry.reg.*.tmp
+      done
+    done
+  done
+}
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n' >"$work/dotfiles/registry.reg"
+rm -f "$registry" "$work/counts"
+ln -s "$work/dotfiles/registry.reg" "$registry"
+prepare
+(cd "$work/run" && SELVANE_FAULT_COUNTS="$work/counts" LD_PRELOAD="$library" \
+  "$program" in.csv AddressBook >/dev/null 2>&1 <<<y)
+grep -q Marrowtek "$work/dotfiles/registry.reg" || fail "registry: the key was not added"
+# The first calls of each kind, among which are those of the registry's write.
+registry_runs < <(awk '$2 > 0 && $1 ~ /^(open|read|write|fsync|close|lstat|stat|fstat|rename|linkat|fchmod|fchown|readlink|opendir)$/ { print $1, ($2 < 4 ? $2 : 4) }' "$work/counts")
+rm -f "$registry"
+printf '%s' "$registry_before" >"$registry"
+
+# ---- A source that is no file on a disk: a pipe with a writer is read once, by the look and the
+# reader together; a source that never ends stops with the memory message.
+format=csv
+prepare
+rm -f "$work/run/in.csv"
+mkfifo "$work/run/in.csv"
+(printf '%s' "${sources[csv]}" >"$work/run/in.csv") &
+writer=$!
+(cd "$work/run" && timeout 60 "$program" in.csv AddressBook >/dev/null 2>"$work/err" </dev/null)
+status=$?
+runs=$((runs + 1))
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
+[ "$status" -eq 0 ] || fail "a pipe as the source: exit status $status: $(cat "$work/err")"
+content "$work/run/AddressBook"
+[ "$bytes" = "$new" ] || fail "a pipe as the source: the book holds $bytes"
+rm -f "$work/run/in.csv"
+ln -s /dev/zero "$work/run/in.csv"
+(cd "$work/run" && timeout 60 "$program" in.csv AddressBook >/dev/null 2>"$work/err" </dev/null)
+status=$?
+runs=$((runs + 1))
+[ "$status" -eq 1 ] && grep -q 'ﾒﾓﾘが足りません' "$work/err" ||
+  fail "an endless source: exit status $status: $(head -c 300 "$work/err")"
+rm -f "$work/run/in.csv"
 
 # ---- Two runs into one book at once: the first is stopped before it writes its new book, when
 # it has read the previous one (no run here writes anything before: the registry has the key);
@@ -265,11 +406,13 @@ wait_for() {
   return 1
 }
 stopped() { [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = T ]; }
-ended_or_waits() { ! kill -0 "$1" 2>/dev/null || grep -q -- "-> FLOCK .* $1 " /proc/locks; }
+# The second run says that it waits, after a second of it.
+ended_or_waits() { ! kill -0 "$1" 2>/dev/null || grep -q "AddressBook を使い終わる" "$2"; }
 if wait_for stopped "$first"; then
   (cd "$work/run" && exec "$program" second.csv AddressBook >"$work/second.out" 2>&1 </dev/null) &
   second=$!
-  wait_for ended_or_waits "$second" || fail "two runs: the second neither ends nor waits"
+  wait_for ended_or_waits "$second" "$work/second.out" ||
+    fail "two runs: the second neither ends nor waits"
   kill -CONT "$first"
   wait "$first"
   first_status=$?

@@ -156,6 +156,19 @@ __attribute__((destructor)) void Finish() {
   fclose(out);
 }
 
+// What the next call of the function is to do, without counting it.
+Action Peek(Function function, int* error) {
+  if (!ready)
+    return Action::kNone;
+  for (int i = 0; i < faultCount; ++i) {
+    if (faults[i].function == function && faults[i].nth == counts[function] + 1) {
+      *error = faults[i].error;
+      return faults[i].action;
+    }
+  }
+  return Action::kNone;
+}
+
 // What this call is to do; counts it.
 Action Next(Function function, int* error) {
   if (!ready)
@@ -252,6 +265,10 @@ int close(int fd) {
   static const auto real = Real<int (*)(int)>("close");
   if (IsStandard(fd))
     return real(fd);
+  int error = 0;
+  // Linux lets the descriptor go before it reports an interrupted close.
+  if (const Action action = Peek(kClose, &error); action == Action::kError && error == EINTR)
+    real(fd);
   return Around(kClose, -1, [&](bool) { return real(fd); });
 }
 
