@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/main.h"
+#include "app/conversion.h"
 #include "platform/posix/console_platform.h"
 #include "platform/posix/locale.h"
 #include "text/messages.h"

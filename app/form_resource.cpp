@@ -14,10 +14,10 @@ const platform::MainWindowSettings& MainWindowResource() {
     settings.clientHeight = 55;
     settings.designDpi = 96;
     settings.font = {messages::kMainFontFace, 12, 128};  // 128: the Shift-JIS character set
-    // Panel1 fills the client area.
+    // The panel fills the client area.
     settings.panelBorderWidth = 8;
     settings.panelOuterBevel = false;
-    // Label1, on Panel1.
+    // The label, on the panel.
     settings.labelLeft = 8;
     settings.labelTop = 8;
     settings.labelWidth = 146;
@@ -28,7 +28,7 @@ const platform::MainWindowSettings& MainWindowResource() {
   return form;
 }
 
-const platform::FileDialogSettings& OpenDialog1Resource() {
+const platform::FileDialogSettings& OpenDialogResource() {
   static const platform::FileDialogSettings dialog = [] {
     platform::FileDialogSettings settings;
     settings.title = messages::kOpenDialogTitle;
@@ -50,7 +50,7 @@ const platform::FileDialogSettings& OpenDialog1Resource() {
   return dialog;
 }
 
-const platform::FileDialogSettings& SaveDialog1Resource() {
+const platform::FileDialogSettings& SaveDialogResource() {
   static const platform::FileDialogSettings dialog = [] {
     platform::FileDialogSettings settings;
     settings.title = messages::kSaveDialogTitle;

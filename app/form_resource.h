@@ -1,5 +1,5 @@
-// TfrmMain's form resource: the settings of the main window and its two dialogs, as data from
-// which each platform builds them.
+// The form resource: the settings of the main window and its two dialogs, as data from which
+// each platform builds them.
 #pragma once
 
 #include "platform/platform.h"
@@ -7,10 +7,10 @@
 namespace selvane {
 
 const platform::MainWindowSettings& MainWindowResource();
-const platform::FileDialogSettings& OpenDialog1Resource();
-const platform::FileDialogSettings& SaveDialog1Resource();
+const platform::FileDialogSettings& OpenDialogResource();
+const platform::FileDialogSettings& SaveDialogResource();
 
-// The file name SaveDialog1 holds before it is first confirmed.
-inline constexpr char kSaveDialog1FileName[] = "AddressBook";
+// The file name the save dialog holds before it is first confirmed.
+inline constexpr char kSaveDialogFileName[] = "AddressBook";
 
 }  // namespace selvane

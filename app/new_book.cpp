@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "app/paths.h"
 #include "text/errors.h"
@@ -40,8 +41,8 @@ void HoldBook(platform::Platform& system, Text& bookPath,
 
 }  // namespace
 
-NewBook::NewBook(platform::Platform& system, Text& bookPath, std::size_t heldBytes)
-    : system_(system), bookPath_(bookPath), heldBytes_(heldBytes) {}
+NewBook::NewBook(platform::Platform& system, Text bookPath, std::size_t heldBytes)
+    : system_(system), bookPath_(std::move(bookPath)), heldBytes_(heldBytes) {}
 
 void NewBook::Take(TStringList& entries) {
   if (failure_) {

@@ -24,7 +24,7 @@ class NewBook {
  public:
   // `bookPath` is the book the user named; holding it for the run makes it name the file itself,
   // where it is a symbolic link.
-  NewBook(platform::Platform& system, Text& bookPath, std::size_t heldBytes = kHeldEntryBytes);
+  NewBook(platform::Platform& system, Text bookPath, std::size_t heldBytes = kHeldEntryBytes);
   NewBook(const NewBook&) = delete;
   NewBook& operator=(const NewBook&) = delete;
 
@@ -45,7 +45,7 @@ class NewBook {
   void AppendExistingBook();
 
   platform::Platform& system_;
-  Text& bookPath_;
+  Text bookPath_;
   const std::size_t heldBytes_;
   bool grouped_ = false;
   std::unique_ptr<platform::UpdateLock> lock_;

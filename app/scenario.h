@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/main.h"
+#include "app/conversion.h"
 #include "platform/scripted/scripted_platform.h"
 #include "text/test_support.h"
 

@@ -45,18 +45,21 @@ class TextInputFile final : public platform::InputFile {
 // The system's files, but for the source, which is read from a text in memory: the converted
 // text, or the bytes of a source that could be read only once. Where the look at the source
 // failed, the reader meets that failure, at its open or at its first read.
-class SourceText::ServedFiles final : public platform::FileSystem {
+class SourceText::ServedFiles final : public platform::FileSystemWrapper {
  public:
   struct Failure {
     platform::FileStatus open;
     platform::FileStatus read;
   };
 
-  ServedFiles(platform::FileSystem& files, const Text& path, Text text)
-      : ServedFiles(files, path, std::move(text),
+  ServedFiles(platform::FileSystem& files, Text path, Text text)
+      : ServedFiles(files, std::move(path), std::move(text),
                     {platform::FileStatus::Ok(), platform::FileStatus::Ok()}) {}
-  ServedFiles(platform::FileSystem& files, const Text& path, Text text, Failure failure)
-      : files_(files), path_(path), text_(std::move(text)), failure_(failure) {}
+  ServedFiles(platform::FileSystem& files, Text path, Text text, Failure failure)
+      : platform::FileSystemWrapper(files),
+        path_(std::move(path)),
+        text_(std::move(text)),
+        failure_(failure) {}
 
   platform::FileStatus OpenForReading(const platform::Bytes& path, platform::Sharing sharing,
                                       std::unique_ptr<platform::InputFile>* file) override {
@@ -67,44 +70,9 @@ class SourceText::ServedFiles final : public platform::FileSystem {
     *file = std::make_unique<TextInputFile>(text_, failure_.read);
     return platform::FileStatus::Ok();
   }
-  platform::FileStatus CreateBeside(const platform::Bytes& target,
-                                    std::unique_ptr<platform::OutputFile>* file,
-                                    platform::Bytes* path) override {
-    return files_.CreateBeside(target, file, path);
-  }
-  bool FileExists(const platform::Bytes& path) override { return files_.FileExists(path); }
-  platform::FileStatus RemoveFile(const platform::Bytes& path) override {
-    return files_.RemoveFile(path);
-  }
-  platform::FileStatus RenameFile(const platform::Bytes& from, const platform::Bytes& to) override {
-    return files_.RenameFile(from, to);
-  }
-  platform::FileStatus ReplaceKeepingBackup(const platform::Bytes& target,
-                                            const platform::Bytes& replacement,
-                                            const platform::Bytes& backup,
-                                            platform::ReplaceStep* failed) override {
-    return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
-  }
-  platform::FileStatus HoldForUpdate(const platform::Bytes& path,
-                                     std::unique_ptr<platform::UpdateLock>* lock,
-                                     platform::Bytes* file,
-                                     const std::function<void()>& waiting) override {
-    return files_.HoldForUpdate(path, lock, file, waiting);
-  }
-  platform::Bytes AbsolutePath(const platform::Bytes& path) override {
-    return files_.AbsolutePath(path);
-  }
-  platform::Bytes FolderSeparators() override { return files_.FolderSeparators(); }
-  bool SameFileName(const platform::Bytes& a, const platform::Bytes& b) override {
-    return files_.SameFileName(a, b);
-  }
-  std::vector<platform::ByteRange> FileNameLeadByteRanges() override {
-    return files_.FileNameLeadByteRanges();
-  }
 
  private:
-  platform::FileSystem& files_;
-  const Text& path_;
+  const Text path_;
   const Text text_;
   const Failure failure_;
 };
@@ -188,8 +156,8 @@ SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
   } else if (found.looksUtf8) {
     if (!system_.UserAtHand()) {
       system_.ShowNote(messages::kLooksLikeUtf8Hint);
-    } else if (MessageDlg(system_, messages::kConvertFromUtf8Question, MessageKind::kInformation,
-                          MessageButtons::kYesNo) == platform::BoxAnswer::kYes) {
+    } else if (ShowMessage(system_, messages::kConvertFromUtf8Question, MessageKind::kInformation,
+                           MessageButtons::kYesNo) == platform::BoxAnswer::kYes) {
       from = SourceCharset::kUtf8;
     }
   }

@@ -53,7 +53,7 @@ class SourceText {
   void Convert(SourceCharset from, std::size_t markSize, Text bytes);
 
   platform::Platform& system_;
-  const Text& path_;
+  const Text path_;
   const FileReading reading_;
   SourceCharset from_ = SourceCharset::kAnsi;
   bool converted_ = false;

@@ -29,6 +29,12 @@ class StartTest : public testing::ScenarioTest {
     system.registry[kPropertiesKey]["rootPath"] = RegistryValue{type, std::move(data)};
   }
 
+  // The files that a start with these arguments chooses, the dialogs answered as queued.
+  FileChoice Choose(std::vector<Text> arguments) {
+    system.commandLine = std::move(arguments);
+    return ChooseFiles(system);
+  }
+
   int OpenDialogs() const { return Count(true); }
   int SaveDialogs() const { return Count(false); }
   int Count(bool open) const {
@@ -48,8 +54,9 @@ TEST_F(StartTest, NoArgumentAndTheOpenDialogCancelled) {
   EXPECT_EQ(OpenDialogs(), 1);
   EXPECT_EQ(SaveDialogs(), 0);  // never opened after a cancelled open dialog
   EXPECT_TRUE(system.boxes.empty());
-  EXPECT_TRUE(SkipRun);
   EXPECT_TRUE(system.closedByProgram);
+  system.QueueOpenDialog(std::nullopt);
+  EXPECT_FALSE(Choose({}).run);
 }
 
 TEST_F(StartTest, NoArgumentAndTheSaveDialogCancelled) {
@@ -64,9 +71,13 @@ TEST_F(StartTest, NoArgumentAndTheSaveDialogCancelled) {
 TEST_F(StartTest, NoArgumentAndBothDialogsConfirmed) {
   system.QueueOpenDialog(source);
   system.QueueSaveDialog(book);
+  const FileChoice choice = Choose({});
+  EXPECT_EQ(choice.source, source);
+  EXPECT_EQ(choice.book, book);
+  EXPECT_TRUE(choice.run);
+  system.QueueOpenDialog(source);
+  system.QueueSaveDialog(book);
   EXPECT_EQ(Start({}), kExitConverted);
-  EXPECT_EQ(SourcePath, source);
-  EXPECT_EQ(BookPath, book);
   EXPECT_EQ(ReadFile(book), "A: a@x\r\n");
 }
 
@@ -115,7 +126,10 @@ TEST_F(StartTest, OneArgumentAndTheSaveDialogCancelled) {
   system.QueueSaveDialog(std::nullopt);
   EXPECT_EQ(Start({source}), kExitNothingConverted);
   EXPECT_TRUE(system.boxes.empty());
-  EXPECT_EQ(BookPath, "AddressBook");  // the dialog keeps its file name, unused
+  system.QueueSaveDialog(std::nullopt);
+  const FileChoice choice = Choose({source});
+  EXPECT_FALSE(choice.run);
+  EXPECT_EQ(choice.book, "AddressBook");  // the dialog keeps its file name, unused
 }
 
 TEST_F(StartTest, ArgumentsThatGiveNothingToDo) {
@@ -141,9 +155,10 @@ TEST_F(StartTest, TwoArgumentsNeedNoBook) {
 
 TEST_F(StartTest, AWindowsCommandLineIsSplitByItsRules) {
   system.commandLine = Text("\"C:\\Tools\\import.exe\" \"\" \"" + source + "\" " + book);
+  const FileChoice choice = ChooseFiles(system);
+  EXPECT_EQ(choice.source, source);
+  EXPECT_EQ(choice.book, book);
   EXPECT_EQ(RunProgram(system), kExitConverted);
-  EXPECT_EQ(SourcePath, source);
-  EXPECT_EQ(BookPath, book);
 }
 
 TEST_F(StartTest, TheSelvaneKeyIsCreatedButNotItsProperties) {

@@ -159,6 +159,49 @@ class FileSystem {
 // The file functions of the system the program runs on.
 FileSystem& SystemFileSystem();
 
+// Hands every file call on to another file system, so that a wrapper overrides only the calls it
+// changes (the stage that serves a converted source, say). `Interface` is FileSystem, or an
+// interface that extends it.
+template <typename Interface>
+class FilesHandedOn : public Interface {
+ public:
+  explicit FilesHandedOn(FileSystem& files) : files_(files) {}
+
+  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
+                            std::unique_ptr<InputFile>* file) override {
+    return files_.OpenForReading(path, sharing, file);
+  }
+  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
+                          Bytes* path) override {
+    return files_.CreateBeside(target, file, path);
+  }
+  bool FileExists(const Bytes& path) override { return files_.FileExists(path); }
+  FileStatus RemoveFile(const Bytes& path) override { return files_.RemoveFile(path); }
+  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
+    return files_.RenameFile(from, to);
+  }
+  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
+                                  const Bytes& backup, ReplaceStep* failed) override {
+    return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
+  }
+  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
+                           const std::function<void()>& waiting) override {
+    return files_.HoldForUpdate(path, lock, file, waiting);
+  }
+  Bytes AbsolutePath(const Bytes& path) override { return files_.AbsolutePath(path); }
+  Bytes FolderSeparators() override { return files_.FolderSeparators(); }
+  bool SameFileName(const Bytes& a, const Bytes& b) override { return files_.SameFileName(a, b); }
+  std::vector<ByteRange> FileNameLeadByteRanges() override {
+    return files_.FileNameLeadByteRanges();
+  }
+
+ protected:
+  FileSystem& files_;
+};
+
+// A file system that hands every call on to another; see FilesHandedOn.
+using FileSystemWrapper = FilesHandedOn<FileSystem>;
+
 // ---------------------------------------------------------------------------------------------
 // Character sets
 
@@ -390,37 +433,9 @@ class Platform : public FileSystem, public CharacterSets {
 };
 
 // A platform whose files and character sets are the system's own.
-class SystemFilesPlatform : public Platform {
+class SystemFilesPlatform : public FilesHandedOn<Platform> {
  public:
-  FileStatus OpenForReading(const Bytes& path, Sharing sharing,
-                            std::unique_ptr<InputFile>* file) override {
-    return SystemFileSystem().OpenForReading(path, sharing, file);
-  }
-  FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
-                          Bytes* path) override {
-    return SystemFileSystem().CreateBeside(target, file, path);
-  }
-  bool FileExists(const Bytes& path) override { return SystemFileSystem().FileExists(path); }
-  FileStatus RemoveFile(const Bytes& path) override { return SystemFileSystem().RemoveFile(path); }
-  FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
-    return SystemFileSystem().RenameFile(from, to);
-  }
-  FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
-                                  const Bytes& backup, ReplaceStep* failed) override {
-    return SystemFileSystem().ReplaceKeepingBackup(target, replacement, backup, failed);
-  }
-  FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
-                           const std::function<void()>& waiting) override {
-    return SystemFileSystem().HoldForUpdate(path, lock, file, waiting);
-  }
-  Bytes AbsolutePath(const Bytes& path) override { return SystemFileSystem().AbsolutePath(path); }
-  Bytes FolderSeparators() override { return SystemFileSystem().FolderSeparators(); }
-  bool SameFileName(const Bytes& a, const Bytes& b) override {
-    return SystemFileSystem().SameFileName(a, b);
-  }
-  std::vector<ByteRange> FileNameLeadByteRanges() override {
-    return SystemFileSystem().FileNameLeadByteRanges();
-  }
+  SystemFilesPlatform() : FilesHandedOn<Platform>(SystemFileSystem()) {}
 
   std::vector<std::uint16_t> AnsiFormsOfUnicode() override {
     return SystemCharacterSets().AnsiFormsOfUnicode();

@@ -20,7 +20,7 @@ std::string_view TakeTabField(std::string_view& rest) {
 // out.
 void ImportAdr(const ReaderRun& run) {
   const bool withNickname =
-      MessageDlg(run.system, messages::kAddNicknameQuestion, MessageKind::kInformation,
+      ShowMessage(run.system, messages::kAddNicknameQuestion, MessageKind::kInformation,
                  MessageButtons::kYesNo) == platform::BoxAnswer::kYes;
 
   LineReader source(run.files, run.lineEnds);

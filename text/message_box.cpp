@@ -4,7 +4,7 @@
 
 namespace selvane {
 
-platform::BoxAnswer MessageDlg(platform::Platform& system, const platform::ScreenText& message,
+platform::BoxAnswer ShowMessage(platform::Platform& system, const platform::ScreenText& message,
                                MessageKind kind, MessageButtons buttons) {
   using platform::BoxAnswer;
   platform::MessageBoxSettings box;

@@ -15,7 +15,8 @@ enum class MessageButtons {
   kYesNo,  // Yes is the default button; Escape answers No
 };
 
-platform::BoxAnswer MessageDlg(platform::Platform& system, const platform::ScreenText& message,
-                               MessageKind kind, MessageButtons buttons);
+// Shows the message in a box of its kind with those buttons, and gives the answer.
+platform::BoxAnswer ShowMessage(platform::Platform& system, const platform::ScreenText& message,
+                                MessageKind kind, MessageButtons buttons);
 
 }  // namespace selvane

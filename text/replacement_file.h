@@ -33,7 +33,7 @@ class ReplacementFile {
   void WriteOut(std::string_view bytes);
 
   platform::FileSystem& files_;
-  const Text& target_;
+  const Text target_;
   Text path_;
   std::unique_ptr<platform::OutputFile> file_;
   Text pending_;  // appended, not yet written

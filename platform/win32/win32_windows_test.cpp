@@ -344,13 +344,13 @@ TEST(Win32FileDialogTest, TheOpenDialogShowsItsSettings) {
       readOnlyShown = readOnly != nullptr && IsWindowVisible(readOnly);
       PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
-    EXPECT_FALSE(RunFileDialog(false, OpenDialog1Resource(), &fileName, nullptr));
+    EXPECT_FALSE(RunFileDialog(false, OpenDialogResource(), &fileName, nullptr));
     ASSERT_TRUE(look.acted());
   }
   EXPECT_EQ(fileName, "kept");
   EXPECT_EQ(title, messages::kOpenDialogTitle);
   std::vector<Bytes> descriptions;
-  for (const FileFilter& filter : OpenDialog1Resource().filters) {
+  for (const FileFilter& filter : OpenDialogResource().filters) {
     descriptions.push_back(filter.description);
   }
   EXPECT_EQ(filters, descriptions);
@@ -369,8 +369,8 @@ TEST(Win32FileDialogTest, TheSaveDialogGivesAFullPathAndKeepsTheCurrentFolder) {
   const Bytes before = CurrentFolder();
   ASSERT_NE(before, other);
 
-  FileDialogSettings settings = SaveDialog1Resource();
-  Bytes fileName = kSaveDialog1FileName;
+  FileDialogSettings settings = SaveDialogResource();
+  Bytes fileName = kSaveDialogFileName;
   {
     const WhenReady answer(VisibleDialog, {Confirm(other), Confirm("MyBook")});
     ASSERT_TRUE(RunFileDialog(true, settings, &fileName, nullptr));
@@ -381,7 +381,7 @@ TEST(Win32FileDialogTest, TheSaveDialogGivesAFullPathAndKeepsTheCurrentFolder) {
 
   // The initial folder and name: confirming them as they stand.
   settings.initialFolder = other;
-  fileName = kSaveDialog1FileName;
+  fileName = kSaveDialogFileName;
   {
     const WhenReady answer(VisibleDialog,
                            [](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDOK, 0); });

@@ -1,0 +1,281 @@
+#include "app/conversion.h"
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/command_line.h"
+#include "app/form_resource.h"
+#include "app/new_book.h"
+#include "app/paths.h"
+#include "app/source_charset.h"
+#include "readers/readers.h"
+#include "text/errors.h"
+#include "text/message_box.h"
+#include "text/messages.h"
+#include "text/string_list.h"
+
+namespace selvane {
+namespace {
+
+constexpr char kSelvaneKey[] = "Software\\Marrowtek\\Selvane";
+constexpr char kPropertiesKey[] = "Properties";
+constexpr char kRootPathValue[] = "rootPath";
+
+constexpr char kCharsetOption[] = "--charset=";
+
+struct ReaderEntry {
+  std::string_view extension;
+  void (*read)(const ReaderRun& run);
+  FileReading reading;  // how the reader opens and reads its source
+};
+
+// Compared in this order, ignoring letter case.
+constexpr ReaderEntry kReaders[] = {
+    {".csv", ImportCsv, FileReading::kStringList},
+    {".ldif", ImportLdif, FileReading::kLineReader},
+    {".txt", ImportTextListing, FileReading::kLineReader},
+    {".vcf", ImportVCard, FileReading::kLineReader},
+    {".adr", ImportAdr, FileReading::kLineReader},
+};
+
+// The reader that the extension of the source selects; null for none.
+const ReaderEntry* ReaderOf(const Text& source, platform::Platform& system) {
+  const Text extension = ExtensionOf(source, NameRules::Of(system));
+  for (const ReaderEntry& entry : kReaders) {
+    if (SameTextAscii(extension, entry.extension))
+      return &entry;
+  }
+  return nullptr;
+}
+
+// A common file dialog with the file name it keeps from one showing to the next.
+class FileDialog {
+ public:
+  enum class Kind { kOpen, kSave };
+  FileDialog(platform::Platform& system, Kind kind, const platform::FileDialogSettings& settings,
+             Text initialFileName)
+      : fileName(std::move(initialFileName)), system_(system), kind_(kind), settings_(settings) {}
+
+  // Shows the dialog; true when it was confirmed, which sets the file name.
+  bool Execute() {
+    platform::FileDialogSettings settings = settings_;
+    settings.initialFolder = initialFolder;
+    return kind_ == Kind::kOpen ? system_.RunOpenDialog(settings, &fileName)
+                                : system_.RunSaveDialog(settings, &fileName);
+  }
+
+  Text fileName;
+  Text initialFolder;
+
+ private:
+  platform::Platform& system_;
+  Kind kind_;
+  platform::FileDialogSettings settings_;
+};
+
+// The message followed by a period, unless its last character does not stand above the period.
+platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
+  const Text flat = message.Flat();
+  if (flat.empty())
+    return message;
+  // The last character's first byte: the byte before the last when the last is a second byte.
+  Pos last = static_cast<Pos>(flat.size());
+  Pos lead = last;
+  while (lead > 1 && LeadBytes().Contains(static_cast<unsigned char>(flat[lead - 2])))
+    --lead;
+  if ((last - lead) % 2 == 1)
+    --last;
+  if (static_cast<unsigned char>(flat[static_cast<std::size_t>(last - 1)]) <= '.')
+    return message;
+  platform::ScreenText shown = message;
+  shown.Append(".");
+  return shown;
+}
+
+// The completion message: done, where the previous book went, how many entries were added, and
+// what the conversion of the source's character set says.
+platform::ScreenText CompletionMessage(platform::Platform& system, const Text& backupPath,
+                                       std::size_t added,
+                                       const platform::ScreenText& conversionReport) {
+  platform::ScreenText message(messages::kConversionDone);
+  if (!backupPath.empty()) {
+    message.Append("\r\n")
+        .Append(messages::kAddedToBook)
+        .Append("\r\n")
+        .Append(messages::kPreviousBookIs)
+        .AppendVerbatim(FileNamePart(backupPath, NameRules::Of(system)))
+        .Append(messages::kSavedAs);
+  }
+  Text count(messages::kEntriesAdded);
+  count.replace(count.find("%d"), 2, std::to_string(added));
+  return message.Append("\r\n").Append(count).Append(conversionReport);
+}
+
+// The main window of a start: while it is created the files are chosen, when it is shown the
+// conversion runs. An error that escapes either is shown in the application's error box, and
+// the window then stays until the user closes it.
+class ConversionWindow final : public platform::MainWindowEvents {
+ public:
+  explicit ConversionWindow(platform::Platform& system) : system_(system) {}
+
+  bool errorShown() const { return errorShown_; }
+  bool converted() const { return converted_; }
+
+ private:
+  void OnCreate() override {
+    ShowingErrors([this] { choice_ = ChooseFiles(system_); });
+  }
+
+  void OnShow() override {
+    if (!choice_.run) {
+      system_.CloseMainWindow();
+      return;
+    }
+    ShowingErrors([this] {
+      converted_ = RunConversion(system_, choice_);
+      system_.CloseMainWindow();
+    });
+  }
+
+  // The application's error box: the boundary at which an error that escapes a step ends.
+  template <typename Step>
+  void ShowingErrors(Step step) noexcept {
+    try {
+      try {
+        step();
+      } catch (const Error& error) {
+        errorShown_ = true;
+        ShowApplicationError(system_, error.message());
+      } catch (const std::bad_alloc&) {
+        errorShown_ = true;
+        ShowApplicationError(system_, messages::kOutOfMemory);
+      } catch (const std::exception& error) {
+        errorShown_ = true;
+        ShowApplicationError(system_, platform::ScreenText().AppendVerbatim(error.what()));
+      }
+    } catch (...) {
+      // Showing the error failed as well; there is no one left to tell.
+      errorShown_ = true;
+    }
+  }
+
+  platform::Platform& system_;
+  FileChoice choice_;
+  bool errorShown_ = false;
+  bool converted_ = false;
+};
+
+}  // namespace
+
+FileChoice ChooseFiles(platform::Platform& system) {
+  FileChoice choice;
+  FileDialog openDialog(system, FileDialog::Kind::kOpen, OpenDialogResource(), Text());
+  FileDialog saveDialog(system, FileDialog::Kind::kSave, SaveDialogResource(), kSaveDialogFileName);
+  saveDialog.initialFolder = ReadDataRoot(system);
+
+  std::vector<Text> arguments = ProgramArguments(system.ProcessCommandLine());
+  // The option is taken out before the files are counted.
+  if (const std::optional<Text> charset = TakeOption(arguments, kCharsetOption))
+    choice.charset = CharsetOfOption(*charset);
+  switch (arguments.size()) {
+    case 0:
+      if (openDialog.Execute())
+        choice.run = saveDialog.Execute();
+      choice.source = openDialog.fileName;
+      choice.book = saveDialog.fileName;
+      break;
+    case 1:
+      choice.source = arguments[0];
+      if (system.FileExists(choice.source))
+        choice.run = saveDialog.Execute();
+      choice.book = saveDialog.fileName;
+      break;
+    case 2:
+      choice.source = arguments[0];
+      choice.book = arguments[1];
+      choice.run = system.FileExists(choice.source);
+      break;
+    default:
+      break;
+  }
+  return choice;
+}
+
+bool RunConversion(platform::Platform& system, const FileChoice& choice) {
+  const ReaderEntry* reader = ReaderOf(choice.source, system);
+  if (reader == nullptr) {
+    ShowMessage(system, messages::kUnsupportedFormat, MessageKind::kError, MessageButtons::kOk);
+    return false;
+  }
+
+  TStringList entries;
+  std::size_t added = 0;  // the entry lines the reader gave
+  Text backupPath;
+  platform::ScreenText conversionReport;
+  {
+    SourceText source(system, choice.source, reader->read == ImportVCard, choice.charset,
+                      reader->reading);
+    NewBook book(system, choice.book);
+    entries.OnAdd = [&entries, &book, &added] {
+      ++added;
+      book.Take(entries);
+    };
+    reader->read(ReaderRun{system, source.files(), choice.source, entries, source.lineEnds(),
+                           &source.utf8Values(), source.converted()});
+    entries.OnAdd = nullptr;
+    if (added == 0) {
+      // Nothing is written: the book and its backup stay as they were.
+      ShowMessage(system, messages::kNothingFound, MessageKind::kInformation, MessageButtons::kOk);
+      return false;
+    }
+    conversionReport = source.Report();
+    backupPath = book.Save(entries);
+  }
+  ShowMessage(system, CompletionMessage(system, backupPath, added, conversionReport),
+              MessageKind::kInformation, MessageButtons::kOk);
+  return true;
+}
+
+Text ReadDataRoot(platform::Platform& system) {
+  const std::unique_ptr<platform::RegistryKey> selvane = system.CreateCurrentUserKey(kSelvaneKey);
+  if (!selvane)
+    return {};
+  std::unique_ptr<platform::RegistryKey> properties =
+      selvane->OpenSubKey(kPropertiesKey, platform::KeyAccess::kFull);
+  if (!properties)
+    properties = selvane->OpenSubKey(kPropertiesKey, platform::KeyAccess::kRead);
+  if (!properties)
+    return {};
+
+  const std::optional<platform::RegistryValue> value = properties->QueryValue(kRootPathValue);
+  if (!value || value->data.empty())
+    return {};
+  if (value->type != platform::value_types::kString &&
+      value->type != platform::value_types::kExpandString) {
+    throw Error(FormatWithPath(messages::kInvalidDataType, kRootPathValue));
+  }
+  return value->data.substr(0, value->data.find('\0'));
+}
+
+void ShowApplicationError(platform::Platform& system, const platform::ScreenText& message) {
+  platform::MessageBoxSettings box;
+  box.caption = platform::ScreenText().AppendVerbatim(
+      ApplicationTitle(system.ExecutablePath(), NameRules::Of(system)));
+  box.message = WithFinalPeriod(message);
+  box.icon = platform::BoxIcon::kError;
+  box.buttons = {{messages::kOkButton, platform::BoxAnswer::kOk}};
+  system.ShowMessageBox(box);
+}
+
+int RunProgram(platform::Platform& system) {
+  SetLeadBytes(LeadByteSet(system.LeadByteRanges()));
+  ConversionWindow window(system);
+  system.RunMainWindow(MainWindowResource(), window);
+  if (window.errorShown())
+    return kExitErrorShown;
+  return window.converted() ? kExitConverted : kExitNothingConverted;
+}
+
+}  // namespace selvane
