@@ -308,6 +308,26 @@ TEST_F(SourceCharsetTest, AnAndroidVCardDeclaresUtf8InQuotedPrintable) {
             Escaped(kYamadaUtf8 + ": yamada@x" + kBreak + "\xE7\x94\xB0\\n\xE4\xB8\xAD\r\n"));
 }
 
+// LDIF's base64 values are UTF-8 whatever the file is: they are converted in a file of the code
+// page too, and the completion message speaks of no conversion of the file, only of characters
+// without a form.
+TEST_F(SourceCharsetTest, LdifBase64ValuesAreConvertedInAnyFile) {
+  // cn=Café,mail=cafe@x
+  EXPECT_EQ(Convert(".ldif", "dn:: Y249Q2Fmw6ksbWFpbD1jYWZlQHg=\r\n"), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped("Caf?: cafe@x\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1) + "\r\n" + kOneLost}));
+
+  // A file in UTF-8, converted: its base64 value (山田) is decoded and converted once.
+  std::remove(book.c_str());
+  system.boxes.clear();
+  system.QueueAnswer(BoxAnswer::kYes);
+  EXPECT_EQ(
+      Convert(".ldif", "dn: cn=x\ndescription: " + kTanakaUtf8 + "\ncn:: 5bGx55Sw\nmail: y@x\n"),
+      kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamada + ": y@x\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kDone + Added(1) + "\r\n" + kFromUtf8}));
+}
+
 TEST_F(SourceCharsetTest, TheCharsetQuestionComesBeforeTheNicknameQuestion) {
   system.QueueAnswer(BoxAnswer::kYes);
   system.QueueAnswer(BoxAnswer::kYes);

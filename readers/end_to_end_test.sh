@@ -65,6 +65,37 @@ for extension in ldif txt vcf adr; do
     fail "$upper: not read as in.$extension"
 done
 
+# ---- LDIF as Thunderbird writes it: LF line ends, names that are not ASCII in base64 of their
+# UTF-8, long lines folded, a mailing list and a contact without an address among the contacts
+
+fresh
+b64() { printf '%s' "$1" | base64 -w 0; }
+dn_taro=$(b64 'cn=山田 太郎,mail=taro@example.jp')
+{
+  printf 'dn: cn=Contact A,mail=a@example.jp\nobjectclass: top\nobjectclass: person\n'
+  printf 'givenName: Contact\nsn: A\ncn: Contact A\nmail: a@example.jp\n'
+  printf 'mozillaSecondEmail: a2@example.com\nmodifytimestamp: 0Z\n\n'
+  # The dn folded after its first 30 characters, as a long line is.
+  printf 'dn:: %s\n %s\n' "${dn_taro:0:30}" "${dn_taro:30}"
+  printf 'objectclass: top\ngivenName:: %s\nsn:: %s\ncn:: %s\nmail: taro@example.jp\n' \
+    "$(b64 '太郎')" "$(b64 '山田')" "$(b64 '山田 太郎')"
+  printf 'mozillaSecondEmail: Taro@Example.JP\n\n'
+  printf 'dn: cn=Friends\nobjectclass: groupOfNames\ncn: Friends\n'
+  printf 'member: cn=Contact A,mail=a@example.jp\n\n'
+  printf 'dn:: %s\ncn:: %s\ntelephoneNumber: 03-1234-5678\n\n' "$(b64 'cn=鈴木 花子')" \
+    "$(b64 '鈴木 花子')"
+  printf 'dn: cn=x\ngivenName:: %s\nsn:: %s\nmail: hanako@example.jp\n' "$(b64 '花子')" \
+    "$(b64 '鈴木')"
+} >"$work/run/thunderbird.ldif"
+run thunderbird.ldif book
+expect_status 0 "Thunderbird .ldif"
+expect_grouped_book "$work/run/book" \
+  'Contact A: a@example.jp\r\nContact A: a2@example.com\r\n\x8E\x52\x93\x63 \x91\xBE\x98\x59: taro@example.jp\r\n\x97\xE9\x96\xD8 \x89\xD4\x8E\x71: hanako@example.jp\r\nEND GROUP\r\n' \
+  "Thunderbird .ldif"
+expect_contains "$out" "4 件のアドレスを追加しました．" "Thunderbird .ldif"
+[[ "$out" != *"変換しました"* ]] || fail "Thunderbird .ldif: the file was not converted: $out"
+[ -z "$err" ] || fail "Thunderbird .ldif: unexpected error output: $err"
+
 # ---- files whose lines end in LF alone, as Linux and macOS programs write them
 
 fresh

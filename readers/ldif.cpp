@@ -1,25 +1,313 @@
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
 #include "readers/readers.h"
+#include "text/base64.h"
+#include "text/charset.h"
 #include "text/line_reader.h"
 
 namespace selvane {
+namespace {
 
-// Only the dn line of an entry is read: "dn: cn=Name,mail=address". The markers are matched with
-// letter case counting, and a dn line that lacks one is still taken, cut at whatever it holds.
+// The attributes that a record's entries are made of.
+enum class Attribute { kOther, kCn, kGivenName, kSn, kMail, kSecondMail };
+
+// The attribute's name without its options ("cn;lang-ja"), in any letter case.
+Attribute AttributeNamed(std::string_view name) {
+  name = name.substr(0, name.find(';'));
+  switch (name.size()) {
+    case 2:
+      return SameTextAscii(name, "cn")   ? Attribute::kCn
+             : SameTextAscii(name, "sn") ? Attribute::kSn
+                                         : Attribute::kOther;
+    case 4:
+      return SameTextAscii(name, "mail") ? Attribute::kMail : Attribute::kOther;
+    case 9:
+      return SameTextAscii(name, "givenName") ? Attribute::kGivenName : Attribute::kOther;
+    case 18:
+      return SameTextAscii(name, "mozillaSecondEmail") ? Attribute::kSecondMail : Attribute::kOther;
+    default:
+      return Attribute::kOther;
+  }
+}
+
+bool HoldsHighByte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Where a value stands in the record's values.
+struct Span {
+  std::size_t start = 0;
+  std::size_t size = 0;
+};
+
+// An address of the record, and what it is compared by: the bytes after a dn's ",mail=" are
+// compared up to their first comma.
+struct Address {
+  std::string_view text;
+  std::string_view key;
+};
+
+// Orders the texts byte by byte with ASCII letters folded onto their capitals.
+bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(ToUpperAscii(x)) <
+           static_cast<unsigned char>(ToUpperAscii(y));
+  });
+}
+
+// The entry from a Netscape dn, "cn=Name,mail=address": the bytes between its first "cn=" and the
+// first ",mail=" after it, and everything after that, where at least one byte follows. The markers
+// are matched with letter case counting.
+bool SplitNetscapeDn(std::string_view dn, std::string_view& name, std::string_view& address) {
+  const Pos cn = FirstPos("cn=", dn);
+  if (cn == 0)
+    return false;
+  const std::string_view rest = dn.substr(static_cast<std::size_t>(cn) + 2);
+  const Pos mail = FirstPos(",mail=", rest);
+  if (mail == 0 || static_cast<std::size_t>(mail) + 5 == rest.size())
+    return false;
+  name = rest.substr(0, static_cast<std::size_t>(mail) - 1);
+  address = rest.substr(static_cast<std::size_t>(mail) + 5);
+  return true;
+}
+
+// The value of the dn's "cn" component, in any letter case, up to the next comma; empty where
+// the dn has none.
+std::string_view CommonNameOfDn(std::string_view dn) {
+  std::size_t start = 0;
+  while (start <= dn.size()) {
+    const std::size_t comma = std::min(dn.find(',', start), dn.size());
+    std::string_view component = dn.substr(start, comma - start);
+    component.remove_prefix(std::min(component.find_first_not_of(' '), component.size()));
+    if (component.size() >= 3 && SameTextAscii(component.substr(0, 3), "cn="))
+      return component.substr(3);
+    start = comma + 1;
+  }
+  return {};
+}
+
+// Collects one record at a time, from its dn line up to the next empty line, the next dn line or
+// the end, and makes its entries when it ends. Only the values the entries are made of are kept;
+// every text keeps its memory from one record to the next.
+class RecordReader {
+ public:
+  explicit RecordReader(const ReaderRun& run) : run_(run) {}
+
+  // Takes one line, its continuations already joined to it.
+  void Take(std::string_view line);
+  // Makes the entries of the record being read, if any, and ends it.
+  void EndRecord();
+
+ private:
+  std::string_view View(Span span) const {
+    return std::string_view(values_).substr(span.start, span.size);
+  }
+  // Appends the value of the line to the values; its text follows the attribute's colon. Absent
+  // (an empty span) where no valid base64 follows a double colon, or where a URL follows "<":
+  // what it names is never read.
+  Span AppendValue(std::string_view text);
+  // Keeps the value where it is the first non-empty one of its attribute.
+  void TakeFirst(std::string_view text, Span& first);
+  void TakeEach(std::string_view text, std::vector<Span>& each);
+  // The name where the dn does not give it: the first cn, else given name and surname, else the
+  // dn's cn component.
+  std::string_view NameFromAttributes(std::string_view dn);
+
+  const ReaderRun& run_;
+  bool inRecord_ = false;
+  Text values_;  // the record's values, one after the other
+  Span dn_;
+  Span cn_;
+  Span givenName_;
+  Span sn_;
+  std::vector<Span> mails_;
+  std::vector<Span> secondMails_;
+
+  Text converted_;
+  Text name_;
+  Text entry_;
+  std::vector<Address> addresses_;
+  std::vector<std::size_t> order_;
+  std::vector<bool> repeated_;
+};
+
+void RecordReader::Take(std::string_view line) {
+  if (line.empty()) {
+    EndRecord();
+    return;
+  }
+  // A comment, its continuations joined to it; and lines of no attribute, such as the "-" that
+  // ends a change.
+  if (line.front() == '#')
+    return;
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos)
+    return;
+  const std::string_view name = line.substr(0, colon);
+  const std::string_view value = line.substr(colon + 1);
+  if (SameTextAscii(name, "dn")) {
+    EndRecord();
+    inRecord_ = true;
+    dn_ = AppendValue(value);
+    return;
+  }
+  if (!inRecord_)
+    return;
+  switch (AttributeNamed(name)) {
+    case Attribute::kCn:
+      TakeFirst(value, cn_);
+      break;
+    case Attribute::kGivenName:
+      TakeFirst(value, givenName_);
+      break;
+    case Attribute::kSn:
+      TakeFirst(value, sn_);
+      break;
+    case Attribute::kMail:
+      TakeEach(value, mails_);
+      break;
+    case Attribute::kSecondMail:
+      TakeEach(value, secondMails_);
+      break;
+    case Attribute::kOther:
+      break;
+  }
+}
+
+Span RecordReader::AppendValue(std::string_view text) {
+  const std::size_t start = values_.size();
+  const char kind = text.empty() ? '\0' : text.front();
+  if (kind == '<')
+    return {start, 0};
+  if (kind != ':') {
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    values_ += text;
+    return {start, text.size()};
+  }
+  if (!AppendDecodedBase64(text.substr(1), values_))
+    return {start, 0};
+  // Base64 values are UTF-8 by definition, where they are not plain bytes of the code page.
+  const std::string_view decoded = std::string_view(values_).substr(start);
+  if (run_.utf8Values != nullptr && IsUtf8BeyondAscii(decoded)) {
+    converted_.clear();
+    run_.utf8Values->FromUtf8(decoded, converted_);
+    values_.resize(start);
+    values_ += converted_;
+  }
+  return {start, values_.size() - start};
+}
+
+void RecordReader::TakeFirst(std::string_view text, Span& first) {
+  if (first.size != 0)
+    return;
+  first = AppendValue(text);
+}
+
+void RecordReader::TakeEach(std::string_view text, std::vector<Span>& each) {
+  const Span value = AppendValue(text);
+  if (value.size != 0)
+    each.push_back(value);
+}
+
+std::string_view RecordReader::NameFromAttributes(std::string_view dn) {
+  if (cn_.size != 0)
+    return View(cn_);
+  const std::string_view given = View(givenName_);
+  const std::string_view surname = View(sn_);
+  if (given.empty() || surname.empty()) {
+    if (!given.empty() || !surname.empty())
+      return given.empty() ? surname : given;
+    return CommonNameOfDn(dn);
+  }
+  // A Japanese name puts the family name first.
+  const bool familyFirst = HoldsHighByte(given) || HoldsHighByte(surname);
+  name_ = familyFirst ? surname : given;
+  name_ += ' ';
+  name_ += familyFirst ? given : surname;
+  return name_;
+}
+
+void RecordReader::EndRecord() {
+  if (!inRecord_)
+    return;
+  const std::string_view dn = View(dn_);
+  std::string_view name;
+  std::string_view dnAddress;
+  addresses_.clear();
+  if (SplitNetscapeDn(dn, name, dnAddress))
+    addresses_.push_back({dnAddress, dnAddress.substr(0, dnAddress.find(','))});
+  else
+    name = NameFromAttributes(dn);
+  for (const std::vector<Span>* each : {&mails_, &secondMails_}) {
+    for (const Span span : *each)
+      addresses_.push_back({View(span), View(span)});
+  }
+
+  // An address that an earlier one of the record repeats gives no entry. The addresses are sorted
+  // (equal keys in file order) so that a record of very many costs no comparison of each with
+  // each.
+  repeated_.assign(addresses_.size(), false);
+  if (addresses_.size() > 1) {
+    order_.resize(addresses_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i)
+      order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
+      const std::string_view keyA = addresses_[a].key;
+      const std::string_view keyB = addresses_[b].key;
+      if (LessIgnoringAsciiCase(keyA, keyB))
+        return true;
+      return !LessIgnoringAsciiCase(keyB, keyA) && a < b;
+    });
+    for (std::size_t i = 1; i < order_.size(); ++i)
+      repeated_[order_[i]] =
+          SameTextAscii(addresses_[order_[i - 1]].key, addresses_[order_[i]].key);
+  }
+  for (std::size_t i = 0; i < addresses_.size(); ++i) {
+    if (repeated_[i])
+      continue;
+    entry_ = name;
+    entry_ += ": ";
+    entry_ += addresses_[i].text;
+    run_.entries.Add(entry_);
+  }
+
+  inRecord_ = false;
+  values_.clear();
+  dn_ = cn_ = givenName_ = sn_ = Span();
+  mails_.clear();
+  secondMails_.clear();
+}
+
+}  // namespace
+
+// A line that begins with one space continues the line before it. The lines, so joined, are
+// handed on one behind: a line is complete only once the next one is not its continuation.
 void ImportLdif(const ReaderRun& run) {
+  RecordReader records(run);
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);
   Text line;
+  Text next;
+  bool hasLine = false;
   while (!source.AtEnd()) {
-    source.ReadLine(line);
-    if (!line.starts_with("dn: "))
+    source.ReadLine(next);
+    // An empty line ends a record and is never continued.
+    if (hasLine && !line.empty() && next.starts_with(' ')) {
+      line.append(next, 1);
       continue;
-    // Without "cn=" this takes the "dn" alone, and the line keeps its ": ".
-    DeleteRange(line, 1, FirstPos("cn=", line) + 2);
-    const Pos mail = FirstPos(",mail=", line);
-    DeleteRange(line, mail, 6);
-    InsertAt(": ", line, mail);
-    run.entries.Add(line);
+    }
+    if (hasLine)
+      records.Take(line);
+    std::swap(line, next);
+    hasLine = true;
   }
+  if (hasLine)
+    records.Take(line);
+  records.EndRecord();
   source.Close();
 }
 

@@ -33,8 +33,10 @@ struct ReaderRun {
 // entry line; every other line is passed over.
 void ImportCsv(const ReaderRun& run);
 
-// ".ldif": each line that begins with "dn: " gives an entry line, the text between "cn=" and
-// ",mail=" as the name, the rest of the line as the address.
+// ".ldif": each record, from its dn line on, gives an entry line per address: a Netscape dn
+// "cn=Name,mail=address" gives the first, the record's mail and mozillaSecondEmail values the
+// others (or all of them, with the name from its cn, givenName and sn, where the dn gives none).
+// Folded lines are joined and base64 values decoded, their UTF-8 converted.
 void ImportLdif(const ReaderRun& run);
 
 // ".txt": a printed listing. Each line holding an at sign, directly below a label line

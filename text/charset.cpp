@@ -139,6 +139,50 @@ const char* CharsetName(SourceCharset charset) {
   return "";
 }
 
+// ---- Utf8Check
+
+void Utf8Check::Feed(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && valid_) {
+    if (continuationsDue_ == 0) {
+      at = AsciiRunEnd(bytes, at);
+      if (at == bytes.size())
+        break;
+    }
+    TakeByte(static_cast<unsigned char>(bytes[at++]));
+  }
+}
+
+void Utf8Check::TakeByte(unsigned char byte) {
+  if (continuationsDue_ > 0) {
+    if (byte < nextLow_ || byte > nextHigh_) {
+      valid_ = false;
+      return;
+    }
+    --continuationsDue_;
+    nextLow_ = 0x80;
+    nextHigh_ = 0xBF;
+    return;
+  }
+  if (byte < 0x80)
+    return;
+  highByteSeen_ = true;
+  const Utf8Lead lead = Utf8LeadOf(byte);
+  if (lead.continuations == 0) {
+    valid_ = false;
+    return;
+  }
+  continuationsDue_ = lead.continuations;
+  nextLow_ = lead.low;
+  nextHigh_ = lead.high;
+}
+
+bool IsUtf8BeyondAscii(std::string_view bytes) {
+  Utf8Check check;
+  check.Feed(bytes);
+  return check.Valid() && check.HighByteSeen();
+}
+
 // ---- CharsetDetector
 
 void CharsetDetector::Feed(std::string_view bytes) {
@@ -162,46 +206,10 @@ void CharsetDetector::Feed(std::string_view bytes) {
   }
   if (result_.marked != SourceCharset::kAnsi)
     return;
-  if (utf8Valid_)
-    FeedUtf8(bytes);
+  if (utf8_.StillPossible())
+    utf8_.Feed(bytes);
   if (vcard_ && !charsetDeclared_)
     FeedVCardLines(bytes);
-}
-
-void CharsetDetector::FeedUtf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size() && utf8Valid_) {
-    if (continuationsDue_ == 0) {
-      at = AsciiRunEnd(bytes, at);
-      if (at == bytes.size())
-        break;
-    }
-    TakeUtf8Byte(static_cast<unsigned char>(bytes[at++]));
-  }
-}
-
-void CharsetDetector::TakeUtf8Byte(unsigned char byte) {
-  if (continuationsDue_ > 0) {
-    if (byte < nextLow_ || byte > nextHigh_) {
-      utf8Valid_ = false;
-      return;
-    }
-    --continuationsDue_;
-    nextLow_ = 0x80;
-    nextHigh_ = 0xBF;
-    return;
-  }
-  if (byte < 0x80)
-    return;
-  highByteSeen_ = true;
-  const Utf8Lead lead = Utf8LeadOf(byte);
-  if (lead.continuations == 0) {
-    utf8Valid_ = false;
-    return;
-  }
-  continuationsDue_ = lead.continuations;
-  nextLow_ = lead.low;
-  nextHigh_ = lead.high;
 }
 
 // Each line starts afresh, so a whole line matters only if it can declare UTF-8, which needs
@@ -311,14 +319,14 @@ void CharsetDetector::TakeVCardByte(char byte) {
 }
 
 bool CharsetDetector::Settled() const {
-  return markKnown_ &&
-         (result_.marked != SourceCharset::kAnsi || charsetDeclared_ || (!utf8Valid_ && !vcard_));
+  return markKnown_ && (result_.marked != SourceCharset::kAnsi || charsetDeclared_ ||
+                        (!utf8_.StillPossible() && !vcard_));
 }
 
 CharsetDetector::Result CharsetDetector::Finish() {
   if (result_.marked == SourceCharset::kAnsi) {
     // A sequence cut short by the end of the file is no UTF-8.
-    const bool utf8 = utf8Valid_ && continuationsDue_ == 0 && highByteSeen_;
+    const bool utf8 = utf8_.Valid() && utf8_.HighByteSeen();
     result_.looksUtf8 = utf8 || charsetDeclared_;
   }
   return result_;

@@ -23,6 +23,33 @@ enum class SourceCharset {
 // The name the messages give the character set ("UTF-8").
 const char* CharsetName(SourceCharset charset);
 
+// Whether bytes fed piece by piece, in order, are UTF-8: no overlong forms, no surrogates, nothing
+// above U+10FFFF, no sequence cut short.
+class Utf8Check {
+ public:
+  void Feed(std::string_view bytes);
+  // False once a byte has shown that the bytes are no UTF-8.
+  bool StillPossible() const { return valid_; }
+  // Whether the bytes fed are UTF-8 when no more follow.
+  bool Valid() const { return valid_ && continuationsDue_ == 0; }
+  bool HighByteSeen() const { return highByteSeen_; }
+
+ private:
+  void TakeByte(unsigned char byte);
+
+  bool valid_ = true;
+  bool highByteSeen_ = false;
+  // The continuation bytes still expected, and the range the next one must be in (narrower after
+  // E0, ED, F0 and F4, which would give overlong forms or surrogates).
+  int continuationsDue_ = 0;
+  unsigned char nextLow_ = 0x80;
+  unsigned char nextHigh_ = 0xBF;
+};
+
+// Whether the text is valid UTF-8 that holds a byte of 0x80 or more: text that is neither plain
+// ASCII nor in the code page, as far as its bytes can tell.
+bool IsUtf8BeyondAscii(std::string_view bytes);
+
 // What the start and the contents of a source tell about its character set. Fed the source's
 // bytes piece by piece, in order.
 class CharsetDetector {
@@ -45,8 +72,6 @@ class CharsetDetector {
   Result Finish();
 
  private:
-  void FeedUtf8(std::string_view bytes);
-  void TakeUtf8Byte(unsigned char byte);
   void FeedVCardLines(std::string_view bytes);
   // Feeds the bytes from `at` on until a line end has been fed; gives the position after it, or
   // `end`.
@@ -58,13 +83,7 @@ class CharsetDetector {
   std::string mark_;  // the first bytes, until they tell whether a mark is there
   bool markKnown_ = false;
   Result result_;
-  // UTF-8 validity: the continuation bytes still expected, and the range the next one must be
-  // in (narrower after E0, ED, F0 and F4, which would give overlong forms or surrogates).
-  bool utf8Valid_ = true;
-  bool highByteSeen_ = false;
-  int continuationsDue_ = 0;
-  unsigned char nextLow_ = 0x80;
-  unsigned char nextHigh_ = 0xBF;
+  Utf8Check utf8_;
   // The vCard line being read. Its head, up to the first colon, holds the parameters; only its
   // first 1024 bytes count (kHeadCut past them). Of the parameter being read (after a semicolon)
   // only how much of "CHARSET=UTF-8" it has matched is kept, or kNoMatch.

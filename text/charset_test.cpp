@@ -129,6 +129,27 @@ TEST(CharsetDetectorTest, PiecesOfAnySizeGiveTheSameAnswer) {
   }
 }
 
+// A single value, as an LDIF base64 value is: a byte-order mark is a character like any other.
+TEST(IsUtf8BeyondAsciiTest, ValidUtf8WithAHighByte) {
+  struct Case {
+    Text bytes;
+    bool expected;
+  } const cases[] = {
+      {"\xE5\xB1\xB1\xE7\x94\xB0", true},  // 山田
+      {"Taro \xC3\xA9", true},
+      {"\xEF\xBB\xBFTaro", true},
+      {"Taro", false},
+      {"", false},
+      {"\x8E\x52\x93\x63", false},  // 山田 in code page 932
+      {"\xE5\xB1", false},          // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsUtf8BeyondAscii(c.bytes), c.expected) << Escaped(c.bytes);
+  }
+}
+
 TEST(CharsetDetectorTest, SettledOnceNothingCanChangeTheAnswer) {
   CharsetDetector csv(false);
   csv.Feed("Name,a@x\r\n\xE5\xB1\xB1");

@@ -393,6 +393,13 @@ test_lf_line_ends() {
   done
 }
 
+# LDIF as Thunderbird writes it: LF line ends, Japanese names in base64 of their UTF-8 (山田 太郎,
+# 鈴木 花子), a folded dn and description, a second address, a mailing list and a contact without
+# an address. An ASCII file: no question, and the names converted all the same.
+test_ldif_thunderbird() {
+  charset_case ldif_thunderbird ldif_thunderbird.ldif none ldif_thunderbird.expected
+}
+
 # A source without a single entry: an information box says so, and nothing is written or renamed.
 test_nothing_found() {
   new_case nothing_found
@@ -479,6 +486,7 @@ run_case test_charset_vcard_closed
 run_case test_charset_option
 run_case test_charset_android
 run_case test_charset_cp932
+run_case test_ldif_thunderbird
 run_case test_lf_line_ends
 run_case test_nothing_found
 run_case test_registry_wrong_type
