@@ -1,6 +1,8 @@
 #include "readers/vcard.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "readers/readers.h"
@@ -8,6 +10,17 @@
 
 namespace selvane {
 namespace {
+
+// LineStartsWith, where the compiler can inline it into the test of every line.
+bool StartsWithAscii(std::string_view prefix, std::string_view line) {
+  if (line.size() < prefix.size())
+    return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ToUpperAscii(line[i]) != ToUpperAscii(prefix[i]))
+      return false;
+  }
+  return true;
+}
 
 // The word may stand anywhere in the line, in any letter case. Its hyphen is the one byte of it
 // that no letter case changes, so only the hyphens of the line are looked at.
@@ -87,46 +100,60 @@ std::string_view ValueOf(std::string_view line, bool quotedPrintable, Text& deco
   return TrimmedSpaces(line.substr(colon == std::string_view::npos ? 0 : colon + 1));
 }
 
+// Whether the byte at `at` is the second byte of a double-byte character, where a character is
+// known to start at `boundary`, at or before it: an odd run of lead bytes stands right before it
+// (a byte that is no lead byte always ends a character). Only the bytes from `boundary` on are
+// looked at, so a caller that moves `boundary` past each byte it asks about looks at no byte twice.
+bool IsSecondByte(const char* at, const char* boundary, const LeadByteSet& leadBytes) {
+  const char* run = at;
+  while (run != boundary && leadBytes.Contains(static_cast<unsigned char>(run[-1])))
+    --run;
+  return (at - run) % 2 != 0;
+}
+
+// The first `c` from `from` on, or `end`.
+const char* FindByte(const char* from, const char* end, char c) {
+  const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
 // Line breaks are first made CR LF (CR alone and LF alone each count as one), with the second
 // byte of a double-byte character copied as it is; then every CR LF pair in the result becomes
 // "\n". No other CR LF pair can arise in between, as no lead byte is a CR or a LF: so each line
-// break becomes "\n" and every other byte stays, in one pass. A line break takes at most two
-// bytes for its one or two, so room for twice the text is made and cut afterwards.
+// break becomes "\n" and every other byte stays. The text between line breaks is copied whole.
 void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
-  bool lineBreak = false;
-  for (const char c : text)
-    lineBreak |= c == '\r' || c == '\n';
-  if (!lineBreak) {
+  const char* const end = text.data() + text.size();
+  const char* cr = FindByte(text.data(), end, '\r');
+  const char* lf = FindByte(text.data(), end, '\n');
+  if (cr == end && lf == end) {
     escaped.append(text);
     return;
   }
-
-  const std::size_t start = escaped.size();
-  escaped.resize(start + 2 * text.size());
-  char* out = escaped.data() + start;
   const LeadByteSet& leadBytes = LeadBytes();
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at != end) {
-    const char c = *at++;
-    if (c == '\r' || c == '\n') {
-      *out++ = '\\';
-      *out++ = 'n';
-      if (c == '\r' && at != end && *at == '\n')
-        ++at;
-    } else {
-      *out++ = c;
-      if (leadBytes.Contains(static_cast<unsigned char>(c)) && at != end)
-        *out++ = *at++;
+  const char* boundary = text.data();
+  const char* copied = boundary;
+  while (cr != end || lf != end) {
+    const char* const found = std::min(cr, lf);
+    const bool secondByte = IsSecondByte(found, boundary, leadBytes);
+    boundary = found + 1;
+    if (!secondByte) {
+      escaped.append(copied, found).append("\\n");
+      if (*found == '\r' && boundary != end && *boundary == '\n')
+        ++boundary;
+      copied = boundary;
     }
+    if (cr < boundary)
+      cr = FindByte(boundary, end, '\r');
+    if (lf < boundary)
+      lf = FindByte(boundary, end, '\n');
   }
-  escaped.resize(static_cast<std::size_t>(out - escaped.data()));
+  escaped.append(copied, end);
 }
 
 // The end of the card's search and of the card: "BEGIN:VCARD" and "END:VCARD", the value
 // compared after trimming and decoding like any other.
 bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded) {
-  return LineStartsWith(property, line) &&
+  return StartsWithAscii(property, line) &&
          SameTextAscii(ValueOf(line, MentionsQuotedPrintable(line), decoded), "VCARD");
 }
 
@@ -193,22 +220,32 @@ enum class Property {
 Property PropertyByName(std::string_view line) {
   switch (line.empty() ? '\0' : ToUpperAscii(line[0])) {
     case 'F':
-      return LineStartsWith("FN", line) ? Property::kFormattedName : Property::kOther;
+      return StartsWithAscii("FN", line) ? Property::kFormattedName : Property::kOther;
     case 'N':
-      if (LineStartsWith("NOTE", line))
+      if (StartsWithAscii("NOTE", line))
         return Property::kNote;
       return line.size() >= 2 && (line[1] == ';' || line[1] == ':') ? Property::kName
                                                                     : Property::kOther;
     case 'E':
-      return LineStartsWith("EMAIL", line) ? Property::kEmail : Property::kOther;
+      return StartsWithAscii("EMAIL", line) ? Property::kEmail : Property::kOther;
     default:
       return Property::kOther;
   }
 }
 
-bool IsGroupNameByte(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+// What TrimSpaces removes.
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
 }
+
+// ASCII letters, digits and the hyphen, looked up for the first bytes of every line.
+constexpr std::array<bool, 256> kGroupNameBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c)
+    bytes[c] =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  return bytes;
+}();
 
 // A name that counts by itself is not taken for a group ("EMAIL-2.X:" stays an EMAIL line);
 // otherwise a group name and its dot ("item1.EMAIL") are passed over.
@@ -217,7 +254,7 @@ Property PropertyOf(std::string_view line) {
   if (property != Property::kOther)
     return property;
   std::size_t dot = 0;
-  while (dot < line.size() && IsGroupNameByte(line[dot]))
+  while (dot < line.size() && kGroupNameBytes[static_cast<unsigned char>(line[dot])])
     ++dot;
   if (dot == 0 || dot == line.size() || line[dot] != '.')
     return Property::kOther;
@@ -232,58 +269,50 @@ enum class EscapedLineBreak { kSpace, kNotesMark };
 // the backslash, "\n" and "\N" a line break as `lineBreak` says; any other backslash stays. A
 // 0x5C that is the second byte of a double-byte character is no backslash. With
 // `untilSemicolon`, stops before the first semicolon that is no escape. Gives the bytes of the
-// value taken. No escape lengthens the text, so the bytes are written into room made at the end
-// of `out`, which is then cut to what they took.
+// value taken.
 std::size_t AppendUnescaped(std::string_view value, EscapedLineBreak lineBreak, bool untilSemicolon,
                             Text& out) {
-  if (!untilSemicolon && value.find('\\') == std::string_view::npos) {
-    out.append(value);
-    return value.size();
-  }
-  const std::size_t start = out.size();
-  out.resize(start + value.size());
-  char* put = out.data() + start;
-  const LeadByteSet& leadBytes = LeadBytes();
-  const char* at = value.data();
-  const char* const end = at + value.size();
-  while (at != end) {
-    const char c = *at;
-    if (leadBytes.Contains(static_cast<unsigned char>(c)) && end - at >= 2) {
-      *put++ = *at++;
-      *put++ = *at++;
+  const char* const end = value.data() + value.size();
+  const auto nextSpecial = [&](const char* from) {
+    return untilSemicolon ? std::find_if(from, end, [](char c) { return c == '\\' || c == ';'; })
+                          : FindByte(from, end, '\\');
+  };
+  // A character starts at `boundary`; the bytes before `copied` are in `out`.
+  const char* boundary = value.data();
+  const char* copied = boundary;
+  for (const char* special = nextSpecial(boundary); special != end;
+       special = nextSpecial(boundary)) {
+    const bool secondByte = IsSecondByte(special, boundary, LeadBytes());
+    boundary = special + 1;
+    if (secondByte)
       continue;
+    if (*special == ';') {
+      out.append(copied, special);
+      return static_cast<std::size_t>(special - value.data());
     }
-    if (c == ';' && untilSemicolon)
-      break;
-    ++at;
-    if (c != '\\' || at == end) {
-      *put++ = c;
-      continue;
-    }
-    switch (*at) {
+    if (boundary == end)
+      break;  // a backslash that ends the value stays
+    const char escaped = *boundary;
+    switch (escaped) {
       case ',':
       case ';':
       case ':':
       case '\\':
-        *put++ = *at++;
+        out.append(copied, special);
+        out += escaped;
         break;
       case 'n':
       case 'N':
-        ++at;
-        if (lineBreak == EscapedLineBreak::kSpace) {
-          *put++ = ' ';
-        } else {
-          *put++ = '\\';
-          *put++ = 'n';
-        }
+        out.append(copied, special);
+        out += lineBreak == EscapedLineBreak::kSpace ? " " : "\\n";
         break;
       default:
-        *put++ = c;
-        break;
+        continue;  // the backslash stays, and the byte after it is read as any other
     }
+    copied = ++boundary;
   }
-  out.resize(static_cast<std::size_t>(put - out.data()));
-  return static_cast<std::size_t>(at - value.data());
+  out.append(copied, end);
+  return value.size();
 }
 
 // One card, held from its start to its end: the names, notes and addresses it gives, with the
@@ -294,7 +323,7 @@ class Card {
     texts_.clear();
     addresses_.clear();
     name_ = note_ = firstName_ = firstNote_ = {};
-    haveStructuredName_ = false;
+    haveNameLine_ = false;
   }
 
   // Each takes the decoded value of its line. An empty name or note counts as none.
@@ -307,12 +336,12 @@ class Card {
       firstName_ = name;
   }
 
-  // Only the card's first N line counts.
-  void TakeName(std::string_view value) {
-    if (haveStructuredName_)
+  // Only the card's first N line counts. It is kept as it stands, as most cards never need it.
+  void TakeNameLine(std::string_view line) {
+    if (haveNameLine_)
       return;
-    haveStructuredName_ = true;
-    structuredName_.assign(value);
+    haveNameLine_ = true;
+    nameLine_.assign(line);
   }
 
   void TakeNote(std::string_view value) {
@@ -336,15 +365,16 @@ class Card {
   }
 
   // An address without a name or note in effect takes the card's first one, which stands after
-  // it. The entries go in the order of the addresses.
-  void AddEntries(TStringList& entries) {
+  // it. The entries go in the order of the addresses. `valueOf` gives the value of a line.
+  template <typename ValueOf>
+  void AddEntries(TStringList& entries, const ValueOf& valueOf) {
     std::string_view fallbackName;
     bool fallbackKnown = false;
     for (const Address& address : addresses_) {
       std::string_view name = View(address.name);
       if (name.empty()) {
         if (!fallbackKnown) {
-          fallbackName = FallbackName();
+          fallbackName = FallbackName(valueOf);
           fallbackKnown = true;
         }
         name = fallbackName;
@@ -373,34 +403,40 @@ class Card {
     return std::string_view(texts_).substr(span.at, span.size);
   }
 
+  // Most values hold no backslash: they are searched once and taken as they stand.
   Span AppendText(std::string_view value, EscapedLineBreak lineBreak) {
     const std::size_t at = texts_.size();
-    AppendUnescaped(value, lineBreak, false, texts_);
+    if (value.find('\\') == std::string_view::npos)
+      texts_.append(value);
+    else
+      AppendUnescaped(value, lineBreak, false, texts_);
     return {at, texts_.size() - at};
   }
 
   // An escaped line break at an end of the value leaves a blank there.
   Span Trimmed(Span span) const {
     const std::string_view text = View(span);
+    if (text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())))
+      return span;
     const std::string_view trimmed = TrimmedSpaces(text);
     return {span.at + static_cast<std::size_t>(trimmed.data() - text.data()), trimmed.size()};
   }
 
   // The card's first FN; without one, the name made from N; without that, "NoName".
-  std::string_view FallbackName() {
+  template <typename ValueOf>
+  std::string_view FallbackName(const ValueOf& valueOf) {
     if (firstName_.size != 0)
       return View(firstName_);
     madeName_.clear();
-    if (haveStructuredName_)
-      MakeNameFromParts();
+    if (haveNameLine_)
+      MakeNameFromParts(valueOf(nameLine_));
     return madeName_.empty() ? std::string_view("NoName") : std::string_view(madeName_);
   }
 
   // Family, given and additional names, joined by one space: family first for a name written in
   // the code page's own characters (a Japanese name), given first otherwise. Prefixes and
   // suffixes are left out.
-  void MakeNameFromParts() {
-    std::string_view rest = structuredName_;
+  void MakeNameFromParts(std::string_view rest) {
     std::array<Span, 3> parts;  // family, given, additional
     bool highByte = false;
     for (Span& part : parts) {
@@ -428,8 +464,8 @@ class Card {
   Span note_;
   Span firstName_;
   Span firstNote_;
-  bool haveStructuredName_ = false;
-  Text structuredName_;  // the value of the first N line
+  bool haveNameLine_ = false;
+  Text nameLine_;  // the first N line
   Text unescaped_;
   Text madeName_;  // from N
   Text entry_;
@@ -438,7 +474,7 @@ class Card {
 }  // namespace
 
 bool LineStartsWith(std::string_view prefix, std::string_view line) {
-  return line.size() >= prefix.size() && SameTextAscii(line.substr(0, prefix.size()), prefix);
+  return StartsWithAscii(prefix, line);
 }
 
 bool ValueIs(std::string_view expected, std::string_view line) {
@@ -504,7 +540,7 @@ void ImportVCard(const ReaderRun& run) {
         card.TakeFormattedName(valueOf(line));
         break;
       case Property::kName:
-        card.TakeName(valueOf(line));
+        card.TakeNameLine(line);
         break;
       case Property::kNote:
         card.TakeNote(valueOf(line));
@@ -514,14 +550,14 @@ void ImportVCard(const ReaderRun& run) {
         break;
       case Property::kOther:
         if (IsDelimiter("END:", line, decoded)) {
-          card.AddEntries(run.entries);
+          card.AddEntries(run.entries, valueOf);
           inCard = false;
         }
         break;
     }
   }
   if (inCard)
-    card.AddEntries(run.entries);
+    card.AddEntries(run.entries, valueOf);
   source.Close();
 }
 
