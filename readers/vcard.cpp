@@ -159,7 +159,7 @@ bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded
 
 // The lines of a vCard as its properties stand: a quoted-printable line that ends in "=" goes on
 // in the next physical line, taken whole; then a line that begins with a space or a tab is a
-// fold of the line before it, which goes on after that one blank. The next physical line is read
+// fold: it continues the line before it, without that one blank. The next physical line is read
 // ahead to know whether it is a fold.
 class UnfoldedLines {
  public:
@@ -268,8 +268,8 @@ enum class EscapedLineBreak { kSpace, kNotesMark };
 // Appends the value with its backslash escapes undone: "\," "\;" "\:" "\\" give the byte after
 // the backslash, "\n" and "\N" a line break as `lineBreak` says; any other backslash stays. A
 // 0x5C that is the second byte of a double-byte character is no backslash. With
-// `untilSemicolon`, stops before the first semicolon that is no escape. Gives the bytes of the
-// value taken.
+// `untilSemicolon`, stops before the first semicolon that no backslash escapes. Gives the bytes of
+// the value taken.
 std::size_t AppendUnescaped(std::string_view value, EscapedLineBreak lineBreak, bool untilSemicolon,
                             Text& out) {
   const char* const end = value.data() + value.size();
@@ -282,14 +282,16 @@ std::size_t AppendUnescaped(std::string_view value, EscapedLineBreak lineBreak, 
   const char* copied = boundary;
   for (const char* special = nextSpecial(boundary); special != end;
        special = nextSpecial(boundary)) {
-    const bool secondByte = IsSecondByte(special, boundary, LeadBytes());
-    boundary = special + 1;
-    if (secondByte)
-      continue;
+    // No code page has a semicolon for a second byte: after a stray lead byte (or in UTF-8 read
+    // as it stands) it still separates.
     if (*special == ';') {
       out.append(copied, special);
       return static_cast<std::size_t>(special - value.data());
     }
+    const bool secondByte = IsSecondByte(special, boundary, LeadBytes());
+    boundary = special + 1;
+    if (secondByte)
+      continue;
     if (boundary == end)
       break;  // a backslash that ends the value stays
     const char escaped = *boundary;

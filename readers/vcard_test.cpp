@@ -324,23 +324,27 @@ TEST(ImportVCardTest, ASecondByteIsNeverABackslash) {
   const Text kOmote = "\x95\x5C";
   const Text kSo = "\x83\x5C";
   const Text kNo = "\x94\x5C";
+  const std::vector<testing::SourceCase> cases = {
+      {Card({"FN:" + kOmote + ",\\," + kSo + "n", "NOTE:" + kSo + "n" + kNo + "\\\\" + kNo,
+             "EMAIL:a@x"}),
+       {kOmote + ",," + kSo + "n: a@x" + kBreak + kSo + "n" + kNo + "\\" + kNo}},
+      {Card({"N:" + kNo + ";" + kOmote + "\\;" + kSo + ";", "EMAIL:a@x"}),
+       {kNo + " " + kOmote + ";" + kSo + ": a@x"}},
+      // A semicolon is never a second byte: after a stray lead byte, and in UTF-8 read as it
+      // stands (郎 E9 83 8E ends in a lead byte of the code page), it still separates.
+      {Card({"N:\x81;x", "EMAIL:a@x"}), {"\x81 x: a@x"}},
+      {Card({"N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0;=E5=A4=AA=E9=83=8E;;;",
+             "EMAIL:a@x"}),
+       {"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E: a@x"}},
+  };
   {
     ScopedLeadBytes cp932(CodePage932LeadBytes());
-    testing::ExpectEntries(
-        ImportVCard, {
-                         {Card({"FN:" + kOmote + ",\\," + kSo + "n",
-                                "NOTE:" + kSo + "n" + kNo + "\\\\" + kNo, "EMAIL:a@x"}),
-                          {kOmote + ",," + kSo + "n: a@x" + kBreak + kSo + "n" + kNo + "\\" + kNo}},
-                         {Card({"N:" + kNo + ";" + kOmote + "\\;" + kSo + ";", "EMAIL:a@x"}),
-                          {kNo + " " + kOmote + ";" + kSo + ": a@x"}},
-                     });
+    testing::ExpectEntries(ImportVCard, cases);
   }
   // Without lead bytes every 0x5C is a backslash.
   ScopedLeadBytes none{LeadByteSet()};
   testing::ExpectEntries(ImportVCard,
-                         {
-                             {Card({"FN:" + kOmote + ",\\,", "EMAIL:a@x"}), {"\x95,,: a@x"}},
-                         });
+                         {{Card({"FN:" + kOmote + ",\\,", "EMAIL:a@x"}), {"\x95,,: a@x"}}});
 }
 
 // The entry lines of a source that was converted from UTF-8 before the reader got it.
