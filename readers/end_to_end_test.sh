@@ -131,6 +131,73 @@ expect_bytes "$work/run/book-stray.txt" 'Name A: a@x b\r\n' "a stray LF in .txt"
 expect_bytes "$work/run/book-stray.vcf" 'Ta ro: a@x\r\n' "a stray LF in .vcf"
 expect_bytes "$work/run/book-stray.adr" "Name A: a@x${notes}${nl}${nl}\r\n" "a stray LF in .adr"
 
+# ---- vCard as phones and mail programs write it
+
+# An iPhone's vCard 3.0: UTF-8 without a mark, LF line ends, grouped addresses, an escaped note,
+# and a card with N but no FN. 山田 太郎 is 8E 52 93 63 20 91 BE 98 59 in code page 932;
+# "1行目\n2行目, カンマ付き" is the note.
+fresh
+printf '%s\n' 'BEGIN:VCARD' 'VERSION:3.0' 'PRODID:-//Apple Inc.//iPhone OS 17.4//EN' \
+  'N:山田;太郎;;;' 'FN:山田 太郎' 'item1.EMAIL;type=INTERNET;type=pref:taro@example.jp' \
+  'item1.X-ABLabel:_$!<Other>!$_' 'item2.EMAIL;type=INTERNET:taro.work@example.jp' \
+  'item2.X-ABLabel:_$!<Work>!$_' 'NOTE:1行目\n2行目\, カンマ付き' 'END:VCARD' 'BEGIN:VCARD' \
+  'VERSION:3.0' 'N:Doe;John;;Mr.;' 'EMAIL;type=INTERNET;type=HOME;type=pref:john@example.com' \
+  'END:VCARD' >"$work/run/iphone.vcf"
+yamada_taro='\x8E\x52\x93\x63\x20\x91\xBE\x98\x59'
+iphone_note="1\x8D\x73\x96\xDA${nl}2\x8D\x73\x96\xDA, \x83\x4A\x83\x93\x83\x7D\x95\x74\x82\xAB"
+iphone_book="${yamada_taro}: taro@example.jp${notes}${iphone_note}\r\n"
+iphone_book+="${yamada_taro}: taro.work@example.jp${notes}${iphone_note}\r\n"
+iphone_book+='John Doe: john@example.com\r\nEND GROUP\r\n'
+run --charset=utf-8 iphone.vcf book-iphone
+expect_status 0 "iPhone vCard, --charset=utf-8"
+expect_grouped_book "$work/run/book-iphone" "$iphone_book" "iPhone vCard, --charset=utf-8"
+if command -v script >/dev/null; then
+  (cd "$work/run" && printf 'y\n\n' |
+    HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=ja_JP.UTF-8 \
+      script -qec "'$program' iphone.vcf book-iphone-asked" /dev/null >"$work/out" 2>&1)
+  status=$?
+  expect_status 0 "iPhone vCard, the question answered yes"
+  expect_contains "$(cat "$work/out")" "UTF-8 で書かれているようです" "iPhone vCard: the question"
+  expect_grouped_book "$work/run/book-iphone-asked" "$iphone_book" \
+    "iPhone vCard, the question answered yes"
+fi
+
+# Android's vCard 2.1: the name only in N, quoted-printable UTF-8 behind CHARSET=UTF-8, a note
+# whose soft line break cuts 表 (E8 A1 A8) in two. "東京の友人\n表参道" is the note.
+printf '%s\r\n' 'BEGIN:VCARD' 'VERSION:2.1' \
+  'N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0;=E5=A4=AA=E9=83=8E;;;' \
+  'TEL;CELL:090-1234-5678' 'EMAIL;HOME:yamada@example.jp' \
+  'NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=9D=B1=E4=BA=AC=E3=81=AE=E5=8F=8B=E4=BA=BA=0D=0A=E8=A1=' \
+  '=A8=E5=8F=82=E9=81=93' 'END:VCARD' 'BEGIN:VCARD' 'VERSION:2.1' 'N:Doe;John;;;' 'FN:John Doe' \
+  'EMAIL;WORK:john@example.com' 'END:VCARD' >"$work/run/android.vcf"
+run --charset=utf-8 android.vcf book-android
+expect_status 0 "Android vCard"
+android_note='\x93\x8C\x8B\x9E\x82\xCC\x97\x46\x90\x6C'"${nl}"'\x95\x5C\x8E\x51\x93\xB9'
+expect_grouped_book "$work/run/book-android" \
+  "${yamada_taro}: yamada@example.jp${notes}${android_note}\r\nJohn Doe: john@example.com\r\nEND GROUP\r\n" \
+  "Android vCard"
+
+# A docomo phone's vCard 2.1 in code page 932: the name from N (能登 十和子, 94 5C 93 6F 20 8F 5C
+# 98 61 8E 71), the note after the addresses, and an escaped comma after 表 (95 5C).
+sofuto='\x83\x5C\x83\x74\x83\x67\x8A\x4A\x94\xAD\x95\x94'  # ソフト開発部
+printf '%b\r\n' 'BEGIN:VCARD' 'VERSION:2.1' \
+  'N;CHARSET=SHIFT_JIS:\x94\x5C\x93\x6F;\x8F\x5C\x98\x61\x8E\x71;;;' \
+  'SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:\xC9\xC4;\xC4\xDC\xBA;;;' 'TEL;CELL:090-1234-5678' \
+  'EMAIL;INTERNET:towako@example.ne.jp' 'EMAIL;INTERNET:noto@example.jp' \
+  'NOTE;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=95=5C=8E=51=93=B9=0D=0A=' \
+  '=83=5C=83=74=83=67=8A=4A=94=AD=95=94' 'END:VCARD' 'BEGIN:VCARD' 'VERSION:2.1' \
+  'N;CHARSET=SHIFT_JIS:\x95\x5C;\x91\xBE\x98\x59;;;' \
+  "FN;CHARSET=SHIFT_JIS:${sofuto} \\x95\\x5C\\x5C, \\x91\\xBE\\x98\\x59" \
+  'EMAIL;INTERNET:omote@example.jp' 'END:VCARD' >"$work/run/docomo.vcf"
+run docomo.vcf book-docomo
+expect_status 0 "docomo vCard"
+[ -z "$err" ] || fail "docomo vCard: unexpected error output: $err"
+noto_towako='\x94\x5C\x93\x6F\x20\x8F\x5C\x98\x61\x8E\x71'
+docomo_book="${noto_towako}: towako@example.ne.jp${notes}\x95\x5C\x8E\x51\x93\xB9${nl}${sofuto}\r\n"
+docomo_book+="${noto_towako}: noto@example.jp${notes}\x95\x5C\x8E\x51\x93\xB9${nl}${sofuto}\r\n"
+docomo_book+="${sofuto} \x95\x5C, \x91\xBE\x98\x59: omote@example.jp\r\nEND GROUP\r\n"
+expect_grouped_book "$work/run/book-docomo" "$docomo_book" "docomo vCard"
+
 # ---- the nickname question of .adr files
 
 fresh

@@ -44,8 +44,8 @@ void ImportLdif(const ReaderRun& run);
 // line; the name is the line above the label.
 void ImportTextListing(const ReaderRun& run);
 
-// ".vcf": each EMAIL line of a card gives an entry line with the card's FN as the name and its
-// NOTE, when one came before, as the notes.
+// ".vcf": each EMAIL line of a card gives an entry line with the card's FN (or, without one, the
+// name made from its N) as the name and its NOTE as the notes, wherever they stand in the card.
 void ImportVCard(const ReaderRun& run);
 
 // ".adr": asks whether the nickname goes into the name, then turns each line of tab-separated

@@ -1,12 +1,26 @@
 #include "readers/vcard.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "readers/readers.h"
 #include "text/line_reader.h"
 
 namespace selvane {
 namespace {
+
+// LineStartsWith, where the compiler can inline it into the test of every line.
+bool StartsWithAscii(std::string_view prefix, std::string_view line) {
+  if (line.size() < prefix.size())
+    return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ToUpperAscii(line[i]) != ToUpperAscii(prefix[i]))
+      return false;
+  }
+  return true;
+}
 
 // The word may stand anywhere in the line, in any letter case. Its hyphen is the one byte of it
 // that no letter case changes, so only the hyphens of the line are looked at.
@@ -86,53 +100,383 @@ std::string_view ValueOf(std::string_view line, bool quotedPrintable, Text& deco
   return TrimmedSpaces(line.substr(colon == std::string_view::npos ? 0 : colon + 1));
 }
 
+// Whether the byte at `at` is the second byte of a double-byte character, where a character is
+// known to start at `boundary`, at or before it: an odd run of lead bytes stands right before it
+// (a byte that is no lead byte always ends a character). Only the bytes from `boundary` on are
+// looked at, so a caller that moves `boundary` past each byte it asks about looks at no byte twice.
+bool IsSecondByte(const char* at, const char* boundary, const LeadByteSet& leadBytes) {
+  const char* run = at;
+  while (run != boundary && leadBytes.Contains(static_cast<unsigned char>(run[-1])))
+    --run;
+  return (at - run) % 2 != 0;
+}
+
+// The first `c` from `from` on, or `end`.
+const char* FindByte(const char* from, const char* end, char c) {
+  const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
 // Line breaks are first made CR LF (CR alone and LF alone each count as one), with the second
 // byte of a double-byte character copied as it is; then every CR LF pair in the result becomes
 // "\n". No other CR LF pair can arise in between, as no lead byte is a CR or a LF: so each line
-// break becomes "\n" and every other byte stays, in one pass. A line break takes at most two
-// bytes for its one or two, so room for twice the text is made and cut afterwards.
+// break becomes "\n" and every other byte stays. The text between line breaks is copied whole.
 void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
-  bool lineBreak = false;
-  for (const char c : text)
-    lineBreak |= c == '\r' || c == '\n';
-  if (!lineBreak) {
+  const char* const end = text.data() + text.size();
+  const char* cr = FindByte(text.data(), end, '\r');
+  const char* lf = FindByte(text.data(), end, '\n');
+  if (cr == end && lf == end) {
     escaped.append(text);
     return;
   }
-
-  const std::size_t start = escaped.size();
-  escaped.resize(start + 2 * text.size());
-  char* out = escaped.data() + start;
   const LeadByteSet& leadBytes = LeadBytes();
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at != end) {
-    const char c = *at++;
-    if (c == '\r' || c == '\n') {
-      *out++ = '\\';
-      *out++ = 'n';
-      if (c == '\r' && at != end && *at == '\n')
-        ++at;
-    } else {
-      *out++ = c;
-      if (leadBytes.Contains(static_cast<unsigned char>(c)) && at != end)
-        *out++ = *at++;
+  const char* boundary = text.data();
+  const char* copied = boundary;
+  while (cr != end || lf != end) {
+    const char* const found = std::min(cr, lf);
+    const bool secondByte = IsSecondByte(found, boundary, leadBytes);
+    boundary = found + 1;
+    if (!secondByte) {
+      escaped.append(copied, found).append("\\n");
+      if (*found == '\r' && boundary != end && *boundary == '\n')
+        ++boundary;
+      copied = boundary;
     }
+    if (cr < boundary)
+      cr = FindByte(boundary, end, '\r');
+    if (lf < boundary)
+      lf = FindByte(boundary, end, '\n');
   }
-  escaped.resize(static_cast<std::size_t>(out - escaped.data()));
+  escaped.append(copied, end);
 }
 
 // The end of the card's search and of the card: "BEGIN:VCARD" and "END:VCARD", the value
 // compared after trimming and decoding like any other.
 bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded) {
-  return LineStartsWith(property, line) &&
+  return StartsWithAscii(property, line) &&
          SameTextAscii(ValueOf(line, MentionsQuotedPrintable(line), decoded), "VCARD");
 }
+
+// The lines of a vCard as its properties stand: a quoted-printable line that ends in "=" goes on
+// in the next physical line, taken whole; then a line that begins with a space or a tab is a
+// fold: it continues the line before it, without that one blank. The next physical line is read
+// ahead to know whether it is a fold.
+class UnfoldedLines {
+ public:
+  explicit UnfoldedLines(LineReader& source) : source_(source) {}
+
+  // False at the end of the input.
+  bool Next(Text& line) {
+    if (haveAhead_) {
+      line.swap(ahead_);
+      haveAhead_ = false;
+    } else if (source_.AtEnd()) {
+      return false;
+    } else {
+      source_.ReadLine(line);
+    }
+    JoinSoftLineBreaks(line);
+    while (!source_.AtEnd()) {
+      source_.ReadLine(ahead_);
+      if (ahead_.empty() || (ahead_[0] != ' ' && ahead_[0] != '\t')) {
+        haveAhead_ = true;
+        break;
+      }
+      JoinSoftLineBreaks(ahead_);
+      line.append(ahead_, 1);
+    }
+    return true;
+  }
+
+ private:
+  // The word is looked for once: a joined line keeps it.
+  void JoinSoftLineBreaks(Text& line) {
+    if (line.empty() || line.back() != '=' || !MentionsQuotedPrintable(line))
+      return;
+    while (!line.empty() && line.back() == '=' && !source_.AtEnd()) {
+      line.pop_back();
+      source_.ReadLine(piece_);
+      line += piece_;
+    }
+  }
+
+  LineReader& source_;
+  Text ahead_;
+  bool haveAhead_ = false;
+  Text piece_;
+};
+
+// The properties the reader takes.
+enum class Property {
+  kOther,
+  kFormattedName,  // FN
+  kName,           // N: family; given; additional names; prefixes; suffixes
+  kNote,           // NOTE
+  kEmail,          // EMAIL
+};
+
+// FN, NOTE and EMAIL are recognised by the first bytes of the name, so longer names count too;
+// N only as the whole name.
+Property PropertyByName(std::string_view line) {
+  switch (line.empty() ? '\0' : ToUpperAscii(line[0])) {
+    case 'F':
+      return StartsWithAscii("FN", line) ? Property::kFormattedName : Property::kOther;
+    case 'N':
+      if (StartsWithAscii("NOTE", line))
+        return Property::kNote;
+      return line.size() >= 2 && (line[1] == ';' || line[1] == ':') ? Property::kName
+                                                                    : Property::kOther;
+    case 'E':
+      return StartsWithAscii("EMAIL", line) ? Property::kEmail : Property::kOther;
+    default:
+      return Property::kOther;
+  }
+}
+
+// What TrimSpaces removes.
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// ASCII letters, digits and the hyphen, looked up for the first bytes of every line.
+constexpr std::array<bool, 256> kGroupNameBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c)
+    bytes[c] =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  return bytes;
+}();
+
+// A name that counts by itself is not taken for a group ("EMAIL-2.X:" stays an EMAIL line);
+// otherwise a group name and its dot ("item1.EMAIL") are passed over.
+Property PropertyOf(std::string_view line) {
+  const Property property = PropertyByName(line);
+  if (property != Property::kOther)
+    return property;
+  std::size_t dot = 0;
+  while (dot < line.size() && kGroupNameBytes[static_cast<unsigned char>(line[dot])])
+    ++dot;
+  if (dot == 0 || dot == line.size() || line[dot] != '.')
+    return Property::kOther;
+  return PropertyByName(line.substr(dot + 1));
+}
+
+// What an escaped line break ("\n" or "\N") becomes: a space in a name or an address, the notes'
+// own "\n" in a note.
+enum class EscapedLineBreak { kSpace, kNotesMark };
+
+// Appends the value with its backslash escapes undone: "\," "\;" "\:" "\\" give the byte after
+// the backslash, "\n" and "\N" a line break as `lineBreak` says; any other backslash stays. A
+// 0x5C that is the second byte of a double-byte character is no backslash. With
+// `untilSemicolon`, stops before the first semicolon that no backslash escapes. Gives the bytes of
+// the value taken.
+std::size_t AppendUnescaped(std::string_view value, EscapedLineBreak lineBreak, bool untilSemicolon,
+                            Text& out) {
+  const char* const end = value.data() + value.size();
+  const auto nextSpecial = [&](const char* from) {
+    return untilSemicolon ? std::find_if(from, end, [](char c) { return c == '\\' || c == ';'; })
+                          : FindByte(from, end, '\\');
+  };
+  // A character starts at `boundary`; the bytes before `copied` are in `out`.
+  const char* boundary = value.data();
+  const char* copied = boundary;
+  for (const char* special = nextSpecial(boundary); special != end;
+       special = nextSpecial(boundary)) {
+    // No code page has a semicolon for a second byte: after a stray lead byte (or in UTF-8 read
+    // as it stands) it still separates.
+    if (*special == ';') {
+      out.append(copied, special);
+      return static_cast<std::size_t>(special - value.data());
+    }
+    const bool secondByte = IsSecondByte(special, boundary, LeadBytes());
+    boundary = special + 1;
+    if (secondByte)
+      continue;
+    if (boundary == end)
+      break;  // a backslash that ends the value stays
+    const char escaped = *boundary;
+    switch (escaped) {
+      case ',':
+      case ';':
+      case ':':
+      case '\\':
+        out.append(copied, special);
+        out += escaped;
+        break;
+      case 'n':
+      case 'N':
+        out.append(copied, special);
+        out += lineBreak == EscapedLineBreak::kSpace ? " " : "\\n";
+        break;
+      default:
+        continue;  // the backslash stays, and the byte after it is read as any other
+    }
+    copied = ++boundary;
+  }
+  out.append(copied, end);
+  return value.size();
+}
+
+// One card, held from its start to its end: the names, notes and addresses it gives, with the
+// name and the note in effect at each address. Its texts keep their memory from card to card.
+class Card {
+ public:
+  void Clear() {
+    texts_.clear();
+    addresses_.clear();
+    name_ = note_ = firstName_ = firstNote_ = {};
+    haveNameLine_ = false;
+  }
+
+  // Each takes the decoded value of its line. An empty name or note counts as none.
+  void TakeFormattedName(std::string_view value) {
+    const Span name = Trimmed(AppendText(value, EscapedLineBreak::kSpace));
+    if (name.size == 0)
+      return;
+    name_ = name;
+    if (firstName_.size == 0)
+      firstName_ = name;
+  }
+
+  // Only the card's first N line counts. It is kept as it stands, as most cards never need it.
+  void TakeNameLine(std::string_view line) {
+    if (haveNameLine_)
+      return;
+    haveNameLine_ = true;
+    nameLine_.assign(line);
+  }
+
+  void TakeNote(std::string_view value) {
+    if (value.empty())
+      return;
+    std::string_view note = value;
+    if (note.find('\\') != std::string_view::npos) {
+      unescaped_.clear();
+      AppendUnescaped(value, EscapedLineBreak::kNotesMark, false, unescaped_);
+      note = unescaped_;
+    }
+    const std::size_t at = texts_.size();
+    AppendEscapedLineBreaks(note, texts_);
+    note_ = {at, texts_.size() - at};
+    if (firstNote_.size == 0)
+      firstNote_ = note_;
+  }
+
+  void TakeEmail(std::string_view value) {
+    addresses_.push_back({Trimmed(AppendText(value, EscapedLineBreak::kSpace)), name_, note_});
+  }
+
+  // An address without a name or note in effect takes the card's first one, which stands after
+  // it. The entries go in the order of the addresses. `valueOf` gives the value of a line.
+  template <typename ValueOf>
+  void AddEntries(TStringList& entries, const ValueOf& valueOf) {
+    std::string_view fallbackName;
+    bool fallbackKnown = false;
+    for (const Address& address : addresses_) {
+      std::string_view name = View(address.name);
+      if (name.empty()) {
+        if (!fallbackKnown) {
+          fallbackName = FallbackName(valueOf);
+          fallbackKnown = true;
+        }
+        name = fallbackName;
+      }
+      const Span note = address.note.size != 0 ? address.note : firstNote_;
+      entry_.assign(name).append(": ").append(View(address.address));
+      if (note.size != 0)
+        entry_.append(kNotesBreak).append(View(note));
+      entries.Add(entry_);
+    }
+  }
+
+ private:
+  // A piece of texts_; empty for none.
+  struct Span {
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
+  struct Address {
+    Span address;
+    Span name;
+    Span note;
+  };
+
+  std::string_view View(Span span) const {
+    return std::string_view(texts_).substr(span.at, span.size);
+  }
+
+  // Most values hold no backslash: they are searched once and taken as they stand.
+  Span AppendText(std::string_view value, EscapedLineBreak lineBreak) {
+    const std::size_t at = texts_.size();
+    if (value.find('\\') == std::string_view::npos)
+      texts_.append(value);
+    else
+      AppendUnescaped(value, lineBreak, false, texts_);
+    return {at, texts_.size() - at};
+  }
+
+  // An escaped line break at an end of the value leaves a blank there.
+  Span Trimmed(Span span) const {
+    const std::string_view text = View(span);
+    if (text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())))
+      return span;
+    const std::string_view trimmed = TrimmedSpaces(text);
+    return {span.at + static_cast<std::size_t>(trimmed.data() - text.data()), trimmed.size()};
+  }
+
+  // The card's first FN; without one, the name made from N; without that, "NoName".
+  template <typename ValueOf>
+  std::string_view FallbackName(const ValueOf& valueOf) {
+    if (firstName_.size != 0)
+      return View(firstName_);
+    madeName_.clear();
+    if (haveNameLine_)
+      MakeNameFromParts(valueOf(nameLine_));
+    return madeName_.empty() ? std::string_view("NoName") : std::string_view(madeName_);
+  }
+
+  // Family, given and additional names, joined by one space: family first for a name written in
+  // the code page's own characters (a Japanese name), given first otherwise. Prefixes and
+  // suffixes are left out.
+  void MakeNameFromParts(std::string_view rest) {
+    std::array<Span, 3> parts;  // family, given, additional
+    bool highByte = false;
+    for (Span& part : parts) {
+      const std::size_t at = texts_.size();
+      const std::size_t taken = AppendUnescaped(rest, EscapedLineBreak::kSpace, true, texts_);
+      part = Trimmed({at, texts_.size() - at});
+      for (const char c : View(part))
+        highByte |= static_cast<unsigned char>(c) >= 0x80;
+      rest.remove_prefix(taken == rest.size() ? taken : taken + 1);
+    }
+    const std::array<Span, 3> order = highByte ? std::array<Span, 3>{parts[0], parts[2], parts[1]}
+                                               : std::array<Span, 3>{parts[1], parts[2], parts[0]};
+    for (const Span part : order) {
+      if (part.size == 0)
+        continue;
+      if (!madeName_.empty())
+        madeName_ += ' ';
+      madeName_.append(View(part));
+    }
+  }
+
+  Text texts_;  // the card's names, notes and addresses, one after the other
+  std::vector<Address> addresses_;
+  Span name_;  // the FN and NOTE in effect
+  Span note_;
+  Span firstName_;
+  Span firstNote_;
+  bool haveNameLine_ = false;
+  Text nameLine_;  // the first N line
+  Text unescaped_;
+  Text madeName_;  // from N
+  Text entry_;
+};
 
 }  // namespace
 
 bool LineStartsWith(std::string_view prefix, std::string_view line) {
-  return line.size() >= prefix.size() && SameTextAscii(line.substr(0, prefix.size()), prefix);
+  return StartsWithAscii(prefix, line);
 }
 
 bool ValueIs(std::string_view expected, std::string_view line) {
@@ -159,16 +503,15 @@ Text EscapeLineBreaks(std::string_view text) {
   return escaped;
 }
 
-// Cards are found by their "BEGIN:VCARD" line and end at their "END:VCARD" line. Inside a card,
-// FN and NOTE set the name and the notes for the EMAIL lines after them; a new card starts afresh.
-// Every text keeps its memory from one line to the next.
+// Cards are found by their "BEGIN:VCARD" line and end at their "END:VCARD" line or at the end of
+// the input. A card is read whole before its entries are made, as its name and note may stand
+// after its addresses; a new card starts afresh. Every text keeps its memory from one line and
+// one card to the next.
 void ImportVCard(const ReaderRun& run) {
   Text line;
   Text decoded;
   Text converted;
-  Text namePrefix;
-  Text notesSuffix;
-  Text entry;
+  Card card;
 
   // A value that its line declares to be UTF-8 and hides in quoted-printable encoding came
   // through the conversion of a converted source unchanged: it is converted once decoded.
@@ -184,46 +527,39 @@ void ImportVCard(const ReaderRun& run) {
 
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);
+  UnfoldedLines lines(source);
   bool inCard = false;
-  while (!source.AtEnd()) {
-    source.ReadLine(line);
+  while (lines.Next(line)) {
     if (!inCard) {
       if (IsDelimiter("BEGIN:", line, decoded)) {
         inCard = true;
-        namePrefix = "NoName: ";
-        notesSuffix.clear();
+        card.Clear();
       }
       continue;
     }
-    // FN, NOTE and EMAIL differ in their first letter; END: is tested after the line has been
-    // taken like any other, which it passes none of.
-    switch (line.empty() ? '\0' : ToUpperAscii(line[0])) {
-      case 'F':
-        if (LineStartsWith("FN", line)) {
-          namePrefix = valueOf(line);
-          namePrefix += ": ";
-        }
+    switch (PropertyOf(line)) {
+      case Property::kFormattedName:
+        card.TakeFormattedName(valueOf(line));
         break;
-      case 'N':
-        if (LineStartsWith("NOTE", line)) {
-          notesSuffix = kNotesBreak;
-          AppendEscapedLineBreaks(valueOf(line), notesSuffix);
-        }
+      case Property::kName:
+        card.TakeNameLine(line);
         break;
-      case 'E':
-        if (LineStartsWith("EMAIL", line)) {
-          entry = namePrefix;
-          entry += valueOf(line);
-          entry += notesSuffix;
-          run.entries.Add(entry);
-        } else if (IsDelimiter("END:", line, decoded)) {
+      case Property::kNote:
+        card.TakeNote(valueOf(line));
+        break;
+      case Property::kEmail:
+        card.TakeEmail(valueOf(line));
+        break;
+      case Property::kOther:
+        if (IsDelimiter("END:", line, decoded)) {
+          card.AddEntries(run.entries, valueOf);
           inCard = false;
         }
         break;
-      default:
-        break;
     }
   }
+  if (inCard)
+    card.AddEntries(run.entries, valueOf);
   source.Close();
 }
 

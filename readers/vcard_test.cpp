@@ -123,7 +123,7 @@ TEST(ImportVCardTest, EachEmailLineGivesAnEntryLine) {
                {"BEGIN:VCARD", "FN:Taro", "EMAIL;INTERNET:a@x", "EMAIL;INTERNET:b@y", "END:VCARD"}),
            {"Taro: a@x", "Taro: b@y"}},
           {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "FN:Taro", "EMAIL:b@y", "END:VCARD"}),
-           {"NoName: a@x", "Taro: b@y"}},
+           {"Taro: a@x", "Taro: b@y"}},
           {testing::CrLfLines(
                {"BEGIN:VCARD", "FN:Taro", "NOTE:memo", "EMAIL:a@x", "NOTE:late", "END:VCARD"}),
            {"Taro: a@x" + kBreak + "memo"}},
@@ -135,7 +135,7 @@ TEST(ImportVCardTest, EachEmailLineGivesAnEntryLine) {
            {"NoName: a@x" + kBreak + "a\\nb"}},
           {testing::CrLfLines(
                {"BEGIN:VCARD", "FN;ENCODING=QUOTED-PRINTABLE:Ta=", "ro", "EMAIL:a@x", "END:VCARD"}),
-           {"Ta: a@x"}},
+           {"Taro: a@x"}},
           {testing::CrLfLines({"begin:vcard", "fn:Taro", "email:a@x", "end:vcard"}), {"Taro: a@x"}},
           {testing::CrLfLines({"BEGIN:VCARD", "FN:Taro", "EMAIL:", "END:VCARD"}), {"Taro: "}},
           {testing::CrLfLines({"BEGIN:VCARD", "FN;CHARSET=SHIFT_JIS:\x91\xBE\x98\x59", "EMAILX:a@x",
@@ -157,13 +157,218 @@ TEST(ImportVCardTest, OnlyLinesInsideACardCount) {
            {"A: a@x" + kBreak + "n", "NoName: b@y"}},
           {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}),
            {"A: a@x"}},
+          // The first line has no line before it to continue; " END:VCARD" continues the EMAIL
+          // line, so the card goes on to the end.
           {testing::CrLfLines({" BEGIN: vcard ", "EMAIL:a@x", "BEGIN: vcard ", "EMAIL:b@y",
                                " END:VCARD", "item1.EMAIL:c@z", "EMAIL:d@w"}),
-           {"NoName: b@y", "NoName: d@w"}},
+           {"NoName: b@yEND:VCARD", "NoName: c@z", "NoName: d@w"}},
           {testing::CrLfLines({"BEGIN:VCARD2", "EMAIL:a@x"}), {}},
           {testing::CrLfLines({"BEGIN:VCARD", "FN:A", "EMAIL:a@x"}),
            {"A: a@x"}},  // cut off by the end
       });
+}
+
+// The lines of one card, each followed by CR LF.
+Text Card(const std::vector<Text>& lines) {
+  std::vector<Text> card = {"BEGIN:VCARD"};
+  card.insert(card.end(), lines.begin(), lines.end());
+  card.push_back("END:VCARD");
+  return testing::CrLfLines(card);
+}
+
+TEST(ImportVCardTest, TheNameAndNoteOfAnAddressMayStandAfterIt) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          // Thunderbird's vCard 4.0.
+          {Card({"VERSION:4.0", "EMAIL;PREF=1:a@example.jp", "FN:Contact A", "N:A;Contact;;;"}),
+           {"Contact A: a@example.jp"}},
+          // Gmail: the note after every address.
+          {Card({"VERSION:3.0", "FN:Taro", "EMAIL;TYPE=INTERNET:a@x", "EMAIL;TYPE=INTERNET:b@y",
+                 "item2.EMAIL:c@z", "NOTE:memo"}),
+           {"Taro: a@x" + kBreak + "memo", "Taro: b@y" + kBreak + "memo",
+            "Taro: c@z" + kBreak + "memo"}},
+          // The name and note in effect at an address; the card's first ones for an address
+          // that has none before it.
+          {Card({"EMAIL:a@x", "FN:A", "EMAIL:b@y", "FN:B", "NOTE:n1", "EMAIL:c@z", "NOTE:n2",
+                 "EMAIL:d@w"}),
+           {"A: a@x" + kBreak + "n1", "A: b@y" + kBreak + "n1", "B: c@z" + kBreak + "n1",
+            "B: d@w" + kBreak + "n2"}},
+          // Empty values count as none.
+          {Card({"FN:Taro", "FN:", "NOTE: ", "EMAIL:a@x", "NOTE:", "NOTE:late"}),
+           {"Taro: a@x" + kBreak + "late"}},
+          {Card({"FN:", "NOTE:", "EMAIL:a@x"}), {"NoName: a@x"}},
+          // A card cut off by the end of the input still gives its entries.
+          {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "FN:Late", "NOTE:n"}),
+           {"Late: a@x" + kBreak + "n"}},
+          // A later card's name and note never reach an earlier card, nor the other way round.
+          {Card({"EMAIL:a@x"}) + Card({"EMAIL:b@y", "FN:B", "NOTE:n"}) + Card({"EMAIL:c@z"}),
+           {"NoName: a@x", "B: b@y" + kBreak + "n", "NoName: c@z"}},
+      });
+}
+
+TEST(ImportVCardTest, WithoutAFormattedNameTheNameIsMadeFromN) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"N:Doe;John;;Mr.;", "EMAIL:a@x"}), {"John Doe: a@x"}},
+          {Card({"N:Doe;John;Quincy;Mr.;Jr.", "EMAIL:a@x"}), {"John Quincy Doe: a@x"}},
+          // A name in the code page's own characters: family name first.
+          // 山田 太郎
+          {Card({"N;CHARSET=SHIFT_JIS:\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;",
+                 "SOUND;X-IRMC-N;CHARSET=SHIFT_JIS:\xD4\xCF\xC0\xDE;\xC0\xDB\xB3;;;",
+                 "EMAIL;INTERNET:a@x"}),
+           {"\x8E\x52\x93\x63 \x91\xBE\x98\x59: a@x"}},
+          {Card({"N:\xD4\xCF\xC0\xDE;\xC0\xDB\xB3;Jiro", "EMAIL:a@x"}),  // ﾔﾏﾀﾞ ﾀﾛｳ, half-width
+           {"\xD4\xCF\xC0\xDE Jiro \xC0\xDB\xB3: a@x"}},
+          {Card({"N:;Cher;;;", "EMAIL:a@x"}), {"Cher: a@x"}},
+          {Card({"N: Doe ;  ;;;", "EMAIL:a@x"}), {"Doe: a@x"}},
+          {Card({"N:Doe", "EMAIL:a@x"}), {"Doe: a@x"}},
+          {Card({"N:Doe\\;Smith;John\\, Jr.", "EMAIL:a@x"}), {"John, Jr. Doe;Smith: a@x"}},
+          {Card({"item1.n:Doe;John", "EMAIL:a@x"}), {"John Doe: a@x"}},
+          // After the address, and with an empty FN.
+          {Card({"FN:", "EMAIL:a@x", "N:Doe;John"}), {"John Doe: a@x"}},
+          // An FN anywhere in the card wins.
+          {Card({"N:Doe;John", "EMAIL:a@x", "FN:Johnny"}), {"Johnny: a@x"}},
+          // Only the card's first N line counts.
+          {Card({"N:;;;;", "N:Doe;John", "EMAIL:a@x"}), {"NoName: a@x"}},
+          // No N lines: other names that begin with N, and an N line cut short.
+          {Card({"NOTE;X:Doe;John", "NICKNAME:Nick", "NAME:Doe", "N", "EMAIL:a@x"}),
+           {"NoName: a@x" + kBreak + "Doe;John"}},
+      });
+}
+
+TEST(ImportVCardTest, AFoldedLineContinuesTheLineBeforeIt) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          // Evolution: an address folded in its middle, a note over three lines.
+          {Card({"VERSION:3.0", "FN:John", "  Doe", "EMAIL;TYPE=WORK:john.", " doe@example.com",
+                 "NOTE:This is a lo", " ng note with\t", "\t  two blanks"}),
+           {"John Doe: john.doe@example.com" + kBreak + "This is a long note with\t  two blanks"}},
+          // The property name itself may be folded, and so may the card's end.
+          {Card({"EM", " AIL:a@x", "END:VCA", " RD", "EMAIL:b@y"}), {"NoName: a@x"}},
+          // A folded line is never a line of its own.
+          {Card({"FN:Taro", " EMAIL:b@y", "EMAIL:a@x"}), {"TaroEMAIL:b@y: a@x"}},
+          {"BEGIN:VCARD\nFN:Ta\n ro\nEMAIL:a@x\n \nEND:VCARD\n", {"Taro: a@x"}},
+      });
+}
+
+TEST(ImportVCardTest, AQuotedPrintableLineGoesOnAfterASoftLineBreak) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"VERSION:2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:This is the NOTE field=0D=0A=",
+                 "second line=0D=0A=", "=", "third", "EMAIL:a@x"}),
+           {"NoName: a@x" + kBreak + "This is the NOTE field\\nsecond line\\nthird"}},
+          // The next line is joined whole, before any unfolding; a fold may follow.
+          {Card({"FN;QUOTED-PRINTABLE:Ta=", " ro", "NOTE;quoted-printable:a=", "b", " c",
+                 "EMAIL:a@x"}),
+           {"Ta ro: a@x" + kBreak + "abc"}},
+          // Only a line that mentions quoted-printable; the equals sign at the end of the input
+          // stays a soft line break.
+          {Card({"FN:Ta=", "ro", "EMAIL:a@x"}), {"Ta=: a@x"}},
+          {testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "NOTE;QUOTED-PRINTABLE:n="}),
+           {"NoName: a@x" + kBreak + "n"}},
+      });
+}
+
+TEST(ImportVCardTest, AGroupNameBeforeThePropertyIsPassedOver) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          // The iPhone.
+          {"BEGIN:VCARD\nVERSION:3.0\nN:Yamada;Taro;;;\nFN:Taro Yamada\n"
+           "item1.EMAIL;type=INTERNET;type=pref:taro@example.jp\n"
+           "item1.X-ABLabel:_$!<Other>!$_\nNOTE:first line\\nsecond\\, with comma\nEND:VCARD\n",
+           {"Taro Yamada: taro@example.jp" + kBreak + "first line\\nsecond, with comma"}},
+          {Card({"item2.FN:Name", "a-b.NOTE:n", "Item-3.email:a@x"}), {"Name: a@x" + kBreak + "n"}},
+          // No group names.
+          {Card({".EMAIL:a@x", "item_1.EMAIL:b@y", "a..EMAIL:c@z", "a.b.EMAIL:d@w",
+                 "\x95\x5C.EMAIL:e@v", "x.END:VCARD", "EMAIL:f@u"}),
+           {"NoName: f@u"}},
+          // A name that counts by itself stays what it was.
+          {Card({"FN:Name", "EMAIL-2.FN:a@x"}), {"Name: a@x"}},
+      });
+}
+
+TEST(ImportVCardTest, BackslashEscapesInValuesAreUndone) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"FN:Mr. John Richter\\, James Doe Sr.", "EMAIL:a@x"}),
+           {"Mr. John Richter, James Doe Sr.: a@x"}},
+          {Card({"FN:a\\;b\\:c\\\\d", "NOTE:e\\;f\\:g\\\\h\\,i", "EMAIL:j\\,k\\;l\\:m\\\\n"}),
+           {"a;b:c\\d: j,k;l:m\\n" + kBreak + "e;f:g\\h,i"}},
+          // A line break: "\n" in the notes, a space in a name or an address.
+          {Card({"FN:Ta\\nro\\N", "NOTE:one\\ntwo\\Nthree=0D=0A", "EMAIL:\\na@x\\N"}),
+           {"Ta ro: a@x" + kBreak + "one\\ntwo\\nthree=0D=0A"}},
+          {Card({"NOTE;QUOTED-PRINTABLE:one=0D=0Atwo\\nthree=5C,", "EMAIL:a@x"}),
+           {"NoName: a@x" + kBreak + "one\\ntwo\\nthree,"}},
+          // Any other backslash stays, and so does one that ends the value.
+          {Card({"FN:a\\b\\", "NOTE:\\t\\ \\", "EMAIL:a@x\\"}),
+           {"a\\b\\: a@x\\" + kBreak + "\\t\\ \\"}},
+          // An escaped line break alone is no name.
+          {Card({"FN:Taro", "FN:\\n", "EMAIL:a@x"}), {"Taro: a@x"}},
+      });
+}
+
+TEST(ImportVCardTest, ASecondByteIsNeverABackslash) {
+  // 表 95 5C, ソ 83 5C, 能 94 5C
+  const Text kOmote = "\x95\x5C";
+  const Text kSo = "\x83\x5C";
+  const Text kNo = "\x94\x5C";
+  const std::vector<testing::SourceCase> cases = {
+      {Card({"FN:" + kOmote + ",\\," + kSo + "n", "NOTE:" + kSo + "n" + kNo + "\\\\" + kNo,
+             "EMAIL:a@x"}),
+       {kOmote + ",," + kSo + "n: a@x" + kBreak + kSo + "n" + kNo + "\\" + kNo}},
+      {Card({"N:" + kNo + ";" + kOmote + "\\;" + kSo + ";", "EMAIL:a@x"}),
+       {kNo + " " + kOmote + ";" + kSo + ": a@x"}},
+      // A semicolon is never a second byte: after a stray lead byte, and in UTF-8 read as it
+      // stands (郎 E9 83 8E ends in a lead byte of the code page), it still separates.
+      {Card({"N:\x81;x", "EMAIL:a@x"}), {"\x81 x: a@x"}},
+      {Card({"N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0;=E5=A4=AA=E9=83=8E;;;",
+             "EMAIL:a@x"}),
+       {"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E: a@x"}},
+  };
+  {
+    ScopedLeadBytes cp932(CodePage932LeadBytes());
+    testing::ExpectEntries(ImportVCard, cases);
+  }
+  // Without lead bytes every 0x5C is a backslash.
+  ScopedLeadBytes none{LeadByteSet()};
+  testing::ExpectEntries(ImportVCard,
+                         {{Card({"FN:" + kOmote + ",\\,", "EMAIL:a@x"}), {"\x95,,: a@x"}}});
+}
+
+// The entry lines of a source that was converted from UTF-8 before the reader got it.
+std::vector<Text> ReadConverted(const Text& bytes) {
+  TempFolder folder;
+  const Text source = folder / "source";
+  WriteFile(source, bytes);
+  platform::ScriptedPlatform system;
+  AnsiEncoder utf8Values(system);
+  TStringList list;
+  ImportVCard(ReaderRun{system, system, source, list, LineEnds::kCr, &utf8Values, true});
+  return testing::LinesOf(list);
+}
+
+TEST(ImportVCardTest, AndroidUtf8IsJoinedAndDecodedBeforeItIsConverted) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  // 山田 太郎, with 田 (E7 94 B0) and 中 (E4 B8 AD) cut by soft line breaks in the note.
+  const Text card =
+      Card({"VERSION:2.1",
+            "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0;=E5=A4=AA=E9=83=8E;;;",
+            "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=94=", "=B0=0D=0A=E4=",
+            "=B8=AD\\, =E7=94=B0", "EMAIL;HOME:yamada@x"});
+  EXPECT_EQ(ReadConverted(card), std::vector<Text>{"\x8E\x52\x93\x63 \x91\xBE\x98\x59: yamada@x" +
+                                                   kBreak + "\x93\x63\\n\x92\x86, \x93\x63"});
 }
 
 TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {

@@ -383,6 +383,19 @@ test_charset_android() { charset_case charset_android android.vcf enter yamada.e
 # Code page 932 is read byte for byte (95 5C holds a backslash as its second byte).
 test_charset_cp932() { charset_case charset_cp932 cp932.csv none cp932.expected; }
 
+# vCards as phones write them: an iPhone's UTF-8 vCard 3.0 with LF line ends (grouped addresses,
+# an escaped note, a card named by its N alone), converted when asked and by the option;
+# Android's vCard 2.1, its quoted-printable UTF-8 cut by soft line breaks; a docomo phone's
+# vCard 2.1 in code page 932 (names from N, the note after the addresses, 表 before "\,").
+test_vcard_iphone_asked() {
+  charset_case vcard_iphone_asked vcard_iphone.vcf enter vcard_iphone.expected
+}
+test_vcard_iphone_option() {
+  charset_case vcard_iphone_option vcard_iphone.vcf none vcard_iphone.expected --charset=utf-8
+}
+test_vcard_android() { charset_case vcard_android vcard_android.vcf enter vcard_android.expected; }
+test_vcard_docomo() { charset_case vcard_docomo vcard_docomo.vcf none vcard_docomo.expected; }
+
 # Files whose lines end in LF alone, as Linux and macOS programs write them, give their entries.
 test_lf_line_ends() {
   local format answer
@@ -485,6 +498,10 @@ run_case test_charset_vcard_no
 run_case test_charset_vcard_closed
 run_case test_charset_option
 run_case test_charset_android
+run_case test_vcard_iphone_asked
+run_case test_vcard_iphone_option
+run_case test_vcard_android
+run_case test_vcard_docomo
 run_case test_charset_cp932
 run_case test_ldif_thunderbird
 run_case test_lf_line_ends
