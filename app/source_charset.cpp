@@ -23,7 +23,8 @@ constexpr std::size_t kLargestHeldSource = std::size_t{1} << 30;
 class TextInputFile final : public platform::InputFile {
  public:
   TextInputFile(std::string_view text, platform::FileStatus failure)
-      : rest_(text), failure_(failure) {}
+      : text_(text), rest_(text), failure_(failure) {}
+  std::uint64_t Size() const override { return text_.size(); }
   platform::FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     *count = 0;
     if (!failure_.ok())
@@ -36,45 +37,76 @@ class TextInputFile final : public platform::InputFile {
   platform::FileStatus Close() override { return platform::FileStatus::Ok(); }
 
  private:
+  std::string_view text_;
   std::string_view rest_;
   platform::FileStatus failure_;
 };
 
+// The source as the reader reads it, telling the user after each piece how far it has come.
+class ProgressInputFile final : public platform::InputFile {
+ public:
+  ProgressInputFile(std::unique_ptr<platform::InputFile> file, platform::Platform& system)
+      : file_(std::move(file)), system_(system), total_(file_->Size()) {}
+  bool IsRegularFile() const override { return file_->IsRegularFile(); }
+  std::uint64_t Size() const override { return total_; }
+  platform::FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    const platform::FileStatus status = file_->Read(buffer, capacity, count);
+    read_ += *count;
+    system_.ShowProgress(read_, total_);
+    return status;
+  }
+  platform::FileStatus Close() override { return file_->Close(); }
+
+ private:
+  std::unique_ptr<platform::InputFile> file_;
+  platform::Platform& system_;
+  const std::uint64_t total_;
+  std::uint64_t read_ = 0;
+};
+
 }  // namespace
 
-// The system's files, but for the source, which is read from a text in memory: the converted
-// text, or the bytes of a source that could be read only once. Where the look at the source
-// failed, the reader meets that failure, at its open or at its first read.
+// The system's files, but for the source as the reader is to read it: from the disk where it is
+// read as it stands, else from a text in memory (the converted text, or the bytes of a source
+// that could be read only once); and where the look at the source failed, with that failure, at
+// the reader's open or at its first read. The reader's reading shows the progress.
 class SourceText::ServedFiles final : public platform::FileSystemWrapper {
  public:
-  struct Failure {
-    platform::FileStatus open;
-    platform::FileStatus read;
-  };
+  ServedFiles(platform::Platform& system, Text path)
+      : platform::FileSystemWrapper(system), system_(system), path_(std::move(path)) {}
 
-  ServedFiles(platform::FileSystem& files, Text path, Text text)
-      : ServedFiles(files, std::move(path), std::move(text),
-                    {platform::FileStatus::Ok(), platform::FileStatus::Ok()}) {}
-  ServedFiles(platform::FileSystem& files, Text path, Text text, Failure failure)
-      : platform::FileSystemWrapper(files),
-        path_(std::move(path)),
-        text_(std::move(text)),
-        failure_(failure) {}
+  // The reader reads this text.
+  void Serve(Text text) { text_ = std::move(text); }
+  // The reader's open fails so, or else its first read.
+  void Fail(platform::FileStatus open, platform::FileStatus read) {
+    openFailure_ = open;
+    readFailure_ = read;
+    text_.emplace();
+  }
 
   platform::FileStatus OpenForReading(const platform::Bytes& path, platform::Sharing sharing,
                                       std::unique_ptr<platform::InputFile>* file) override {
     if (path != path_)
       return files_.OpenForReading(path, sharing, file);
-    if (!failure_.open.ok())
-      return failure_.open;
-    *file = std::make_unique<TextInputFile>(text_, failure_.read);
+    if (!openFailure_.ok())
+      return openFailure_;
+    std::unique_ptr<platform::InputFile> source;
+    if (text_) {
+      source = std::make_unique<TextInputFile>(*text_, readFailure_);
+    } else if (const platform::FileStatus status = files_.OpenForReading(path, sharing, &source);
+               !status.ok()) {
+      return status;
+    }
+    *file = std::make_unique<ProgressInputFile>(std::move(source), system_);
     return platform::FileStatus::Ok();
   }
 
  private:
+  platform::Platform& system_;
   const Text path_;
-  const Text text_;
-  const Failure failure_;
+  std::optional<Text> text_;  // nothing: the source is read from the disk
+  platform::FileStatus openFailure_ = platform::FileStatus::Ok();
+  platform::FileStatus readFailure_ = platform::FileStatus::Ok();
 };
 
 SourceCharset CharsetOfOption(const Text& name) {
@@ -96,15 +128,18 @@ SourceCharset CharsetOfOption(const Text& name) {
 
 SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
                        std::optional<SourceCharset> option, FileReading reading)
-    : system_(system), path_(path), reading_(reading), encoder_(system) {
+    : system_(system),
+      path_(path),
+      reading_(reading),
+      encoder_(system),
+      served_(std::make_unique<ServedFiles>(system, path)) {
   // The look opens and reads the source as its reader will. Where it fails, the reader meets
   // that failure, in its own time and with its own message, and never a second try that might
   // succeed with a source the look could not see.
   std::unique_ptr<platform::InputFile> file;
   if (const platform::FileStatus status = system_.OpenForReading(path_, SharingOf(reading_), &file);
       !status.ok()) {
-    served_ = std::make_unique<ServedFiles>(
-        system_, path_, Text(), ServedFiles::Failure{status, platform::FileStatus::Ok()});
+    served_->Fail(status, platform::FileStatus::Ok());
     return;
   }
   // A source that can be read only once is read whole here, and the reader reads what was read.
@@ -120,8 +155,7 @@ SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
     std::size_t count = 0;
     if (const platform::FileStatus status = file->Read(chunk.data(), chunk.size(), &count);
         !status.ok()) {
-      served_ = std::make_unique<ServedFiles>(
-          system_, path_, Text(), ServedFiles::Failure{platform::FileStatus::Ok(), status});
+      served_->Fail(platform::FileStatus::Ok(), status);
       return;
     }
     if (count == 0)
@@ -167,7 +201,7 @@ SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
     Convert(from, found.marked == from ? found.markSize : 0, std::move(held));
     lineEnds_ = LineEnds::kCr;
   } else if (once) {
-    served_ = std::make_unique<ServedFiles>(system_, path_, std::move(held));
+    served_->Serve(std::move(held));
   }
 }
 
@@ -219,13 +253,11 @@ void SourceText::Convert(SourceCharset from, std::size_t markSize, Text bytes) {
   MakeUnixLineEndsCrLf(converted);
   from_ = from;
   converted_ = true;
-  served_ = std::make_unique<ServedFiles>(system_, path_, std::move(converted));
+  served_->Serve(std::move(converted));
 }
 
 platform::FileSystem& SourceText::files() {
-  if (served_)
-    return *served_;
-  return system_;
+  return *served_;
 }
 
 platform::ScreenText SourceText::Report() const {

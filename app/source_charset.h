@@ -59,7 +59,7 @@ class SourceText {
   bool converted_ = false;
   LineEnds lineEnds_ = LineEnds::kCr;
   AnsiEncoder encoder_;
-  std::unique_ptr<ServedFiles> served_;  // where the reader reads from memory
+  std::unique_ptr<ServedFiles> served_;  // the files the reader opens the source from
 };
 
 }  // namespace selvane

@@ -74,6 +74,8 @@ class InputFile {
   // False for what is no file on a disk (a pipe, a device): its bytes can be read only once,
   // and need not end.
   virtual bool IsRegularFile() const { return true; }
+  // The size of the file in bytes where it is known (a file on a disk), else 0.
+  virtual std::uint64_t Size() const { return 0; }
   // Reads up to `capacity` bytes; `*count` is 0 only at the end of the file.
   virtual FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) = 0;
   virtual FileStatus Close() = 0;
@@ -430,6 +432,10 @@ class Platform : public FileSystem, public CharacterSets {
   // Tells the user what the run is waiting for while it goes on: in the main window, in place of
   // its label; on a console, as a line of its own on standard error.
   virtual void ShowStatus(const ScreenText& text) = 0;
+  // How much of the source the run has read: `read` bytes of `total` (0 where the size is not
+  // known). Called after every piece the reader takes, so often; showing it is the platform's
+  // affair.
+  virtual void ShowProgress(std::uint64_t read, std::uint64_t total) = 0;
 };
 
 // A platform whose files and character sets are the system's own.

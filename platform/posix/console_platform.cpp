@@ -240,6 +240,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
   bool UserAtHand() override { return interactive_; }
   void ShowNote(const ScreenText& text) override { Print(stderr, ScreenText(text).Append("\n")); }
   void ShowStatus(const ScreenText& text) override { ShowNote(text); }
+  void ShowProgress(std::uint64_t, std::uint64_t) override {}
 
  private:
   // The text in the terminal's character set, with CR LF line breaks made LF.

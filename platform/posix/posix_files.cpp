@@ -200,13 +200,15 @@ int GiveName(int fd, const Bytes& path) {
 
 class PosixInputFile final : public InputFile {
  public:
-  PosixInputFile(int fd, bool regular) : fd_(fd), regular_(regular) {}
+  PosixInputFile(int fd, bool regular, std::uint64_t size)
+      : fd_(fd), regular_(regular), size_(size) {}
   ~PosixInputFile() override {
     if (fd_ >= 0)
       CloseDescriptor(fd_);
   }
 
   bool IsRegularFile() const override { return regular_; }
+  std::uint64_t Size() const override { return size_; }
 
   FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     *count = 0;
@@ -225,6 +227,7 @@ class PosixInputFile final : public InputFile {
  private:
   int fd_;
   bool regular_;
+  std::uint64_t size_;  // of a regular file, else 0
 };
 
 // The new file of CreateBeside. It is created for the owner alone and takes the target's access
@@ -471,7 +474,9 @@ class PosixFileSystem final : public FileSystem {
       return error == EWOULDBLOCK ? FileStatus::Code(errors::kSharingViolation)
                                   : StatusOfErrno(error);
     }
-    *file = std::make_unique<PosixInputFile>(fd, S_ISREG(info.st_mode));
+    const bool regular = S_ISREG(info.st_mode);
+    *file = std::make_unique<PosixInputFile>(
+        fd, regular, regular ? static_cast<std::uint64_t>(info.st_size) : 0);
     return FileStatus::Ok();
   }
 

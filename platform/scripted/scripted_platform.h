@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -80,6 +81,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<MessageBoxSettings> boxes;
   std::vector<ScreenText> notes;
   std::vector<ScreenText> statuses;  // what ShowStatus was given
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // ShowProgress: read, total
   std::optional<MainWindowSettings> window;
   bool closedByProgram = false;  // the program closed its window
   bool cameOnScreen = false;     // the window stayed until the user closed it
@@ -121,6 +123,9 @@ class ScriptedPlatform final : public Platform {
   bool UserAtHand() override { return userAtHand; }
   void ShowNote(const ScreenText& text) override { notes.push_back(text); }
   void ShowStatus(const ScreenText& text) override { statuses.push_back(text); }
+  void ShowProgress(std::uint64_t read, std::uint64_t total) override {
+    progress.emplace_back(read, total);
+  }
   std::vector<std::uint16_t> AnsiFormsOfUnicode() override;
   std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override;
 

@@ -54,6 +54,12 @@ class Win32InputFile final : public InputFile {
 
   // A pipe or a device is no file on a disk.
   bool IsRegularFile() const override { return GetFileType(file_.get()) == FILE_TYPE_DISK; }
+  std::uint64_t Size() const override {
+    LARGE_INTEGER size{};
+    return IsRegularFile() && GetFileSizeEx(file_.get(), &size)
+               ? static_cast<std::uint64_t>(size.QuadPart)
+               : 0;
+  }
 
   FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     DWORD got = 0;

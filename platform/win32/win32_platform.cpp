@@ -64,6 +64,7 @@ class Win32Platform final : public SystemFilesPlatform {
   bool UserAtHand() override { return true; }
   void ShowNote(const ScreenText&) override {}
   void ShowStatus(const ScreenText& text) override { window_.SetLabel(text.Flat()); }
+  void ShowProgress(std::uint64_t, std::uint64_t) override {}
 
  private:
   win32::MainWindow window_;
