@@ -1,9 +1,9 @@
 #include "app/source_charset.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "text/errors.h"
 #include "text/message_box.h"
@@ -18,6 +18,71 @@ constexpr std::size_t kReadChunk = 256 * 1024;
 // reader. One that grows past this would hold the memory for good: it never ends, as far as a
 // run can tell.
 constexpr std::size_t kLargestHeldSource = std::size_t{1} << 30;
+
+// Where a source's text holds a CR, which decides what ends its lines: read as it stands, a CR
+// byte before any 0x1A (after which nothing is read); converted from UTF-8 or EUC-JP, a CR byte
+// anywhere; converted from UTF-16, the code unit 000D in either byte order.
+class CarriageReturns {
+ public:
+  void Feed(std::string_view piece) {
+    if (piece.empty())
+      return;
+    // UTF-16 LE has the CR's code unit as 0D 00 from an even offset, BE as 00 0D to an odd one.
+    if (crEndedLastPiece_ && piece[0] == '\0')
+      littleEndian_ = true;
+    crEndedLastPiece_ = false;
+    const std::size_t endOfText = ended_ ? 0 : piece.find('\x1A');
+    for (std::size_t at = piece.find('\r'); at != std::string_view::npos;
+         at = piece.find('\r', at + 1)) {
+      anywhere_ = true;
+      beforeEnd_ = beforeEnd_ || (!ended_ && at < endOfText);
+      if ((offset_ + at) % 2 == 0) {
+        if (at + 1 == piece.size())
+          crEndedLastPiece_ = true;
+        else if (piece[at + 1] == '\0')
+          littleEndian_ = true;
+      } else if ((at > 0 ? static_cast<unsigned char>(piece[at - 1]) : lastByte_) == 0) {
+        bigEndian_ = true;
+      }
+    }
+    ended_ = ended_ || endOfText != std::string_view::npos;
+    lastByte_ = static_cast<unsigned char>(piece.back());
+    offset_ += piece.size();
+  }
+
+  // Whether the text in that character set holds a CR.
+  bool In(SourceCharset charset) const {
+    switch (charset) {
+      case SourceCharset::kAnsi:
+        return beforeEnd_;
+      case SourceCharset::kUtf16Le:
+        return littleEndian_;
+      case SourceCharset::kUtf16Be:
+        return bigEndian_;
+      case SourceCharset::kUtf8:
+      case SourceCharset::kEucJp:
+        break;
+    }
+    return anywhere_;
+  }
+  // Whether nothing still to come can change what In says for that character set; where the
+  // set is not known yet, for both the bytes as they stand and UTF-8.
+  bool Known(std::optional<SourceCharset> charset) const {
+    if (!charset)
+      return beforeEnd_;
+    return *charset == SourceCharset::kAnsi ? beforeEnd_ || ended_ : In(*charset);
+  }
+
+ private:
+  std::uint64_t offset_ = 0;  // of the piece in the source
+  int lastByte_ = -1;         // of the pieces so far
+  bool ended_ = false;        // a 0x1A was met
+  bool beforeEnd_ = false;
+  bool anywhere_ = false;
+  bool littleEndian_ = false;
+  bool bigEndian_ = false;
+  bool crEndedLastPiece_ = false;  // at an even offset
+};
 
 // A file of a text in memory, open for reading; or one whose reading fails as it did.
 class TextInputFile final : public platform::InputFile {
@@ -42,7 +107,7 @@ class TextInputFile final : public platform::InputFile {
   platform::FileStatus failure_;
 };
 
-// The source as the reader reads it, telling the user after each piece how far it has come.
+// The source as it is read, telling the user after each piece how far the reading has come.
 class ProgressInputFile final : public platform::InputFile {
  public:
   ProgressInputFile(std::unique_ptr<platform::InputFile> file, platform::Platform& system)
@@ -66,22 +131,30 @@ class ProgressInputFile final : public platform::InputFile {
 
 }  // namespace
 
-// The system's files, but for the source as the reader is to read it: from the disk where it is
-// read as it stands, else from a text in memory (the converted text, or the bytes of a source
-// that could be read only once); and where the look at the source failed, with that failure, at
-// the reader's open or at its first read. The reader's reading shows the progress.
+// The system's files, but for the source as the reader is to read it: from the disk, or from
+// the bytes the look held; converted where it is in another character set; and where the look
+// at the source failed, with that failure, at the reader's open or at its first read. The
+// reading of the source's own bytes shows the progress.
 class SourceText::ServedFiles final : public platform::FileSystemWrapper {
  public:
-  ServedFiles(platform::Platform& system, Text path)
-      : platform::FileSystemWrapper(system), system_(system), path_(std::move(path)) {}
+  ServedFiles(platform::Platform& system, Text path, AnsiEncoder& encoder)
+      : platform::FileSystemWrapper(system),
+        system_(system),
+        path_(std::move(path)),
+        encoder_(encoder) {}
 
-  // The reader reads this text.
-  void Serve(Text text) { text_ = std::move(text); }
+  // The source's bytes are these, not the disk's.
+  void Hold(Text bytes) { held_ = std::move(bytes); }
+  // The reader reads the source converted from that character set, after its byte-order mark.
+  void Convert(SourceCharset from, std::size_t markSize) {
+    from_ = from;
+    markSize_ = markSize;
+  }
   // The reader's open fails so, or else its first read.
   void Fail(platform::FileStatus open, platform::FileStatus read) {
     openFailure_ = open;
     readFailure_ = read;
-    text_.emplace();
+    held_.emplace();
   }
 
   platform::FileStatus OpenForReading(const platform::Bytes& path, platform::Sharing sharing,
@@ -91,20 +164,26 @@ class SourceText::ServedFiles final : public platform::FileSystemWrapper {
     if (!openFailure_.ok())
       return openFailure_;
     std::unique_ptr<platform::InputFile> source;
-    if (text_) {
-      source = std::make_unique<TextInputFile>(*text_, readFailure_);
+    if (held_) {
+      source = std::make_unique<TextInputFile>(*held_, readFailure_);
     } else if (const platform::FileStatus status = files_.OpenForReading(path, sharing, &source);
                !status.ok()) {
       return status;
     }
-    *file = std::make_unique<ProgressInputFile>(std::move(source), system_);
+    source = std::make_unique<ProgressInputFile>(std::move(source), system_);
+    if (from_ != SourceCharset::kAnsi)
+      source = DecodedFile(std::move(source), markSize_, from_, encoder_, system_);
+    *file = std::move(source);
     return platform::FileStatus::Ok();
   }
 
  private:
   platform::Platform& system_;
   const Text path_;
-  std::optional<Text> text_;  // nothing: the source is read from the disk
+  AnsiEncoder& encoder_;
+  std::optional<Text> held_;  // nothing: the source is read from the disk
+  SourceCharset from_ = SourceCharset::kAnsi;
+  std::size_t markSize_ = 0;
   platform::FileStatus openFailure_ = platform::FileStatus::Ok();
   platform::FileStatus readFailure_ = platform::FileStatus::Ok();
 };
@@ -126,30 +205,26 @@ SourceCharset CharsetOfOption(const Text& name) {
   throw Error(FormatWithPath(messages::kUnknownCharset, name));
 }
 
-SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
+SourceText::SourceText(platform::Platform& system, Text path, bool vcard,
                        std::optional<SourceCharset> option, FileReading reading)
     : system_(system),
-      path_(path),
-      reading_(reading),
       encoder_(system),
-      served_(std::make_unique<ServedFiles>(system, path)) {
+      served_(std::make_unique<ServedFiles>(system, path, encoder_)) {
   // The look opens and reads the source as its reader will. Where it fails, the reader meets
   // that failure, in its own time and with its own message, and never a second try that might
   // succeed with a source the look could not see.
   std::unique_ptr<platform::InputFile> file;
-  if (const platform::FileStatus status = system_.OpenForReading(path_, SharingOf(reading_), &file);
+  if (const platform::FileStatus status = system_.OpenForReading(path, SharingOf(reading), &file);
       !status.ok()) {
     served_->Fail(status, platform::FileStatus::Ok());
     return;
   }
   // A source that can be read only once is read whole here, and the reader reads what was read.
+  // The look goes on until it knows the character set and whether the text holds a CR.
   const bool once = !file->IsRegularFile();
   Text held;
-  // The look also finds whether the text (up to a 0x1A, after which nothing is read) holds a CR:
-  // where it holds none, its lines end in LF alone.
   CharsetDetector detector(vcard);
-  bool crSeen = false;
-  bool textEnded = false;
+  CarriageReturns carriageReturns;
   std::string chunk(kReadChunk, '\0');
   for (;;) {
     std::size_t count = 0;
@@ -167,94 +242,39 @@ SourceText::SourceText(platform::Platform& system, const Text& path, bool vcard,
       held.append(piece);
     }
     detector.Feed(piece);
-    if (!crSeen && !textEnded) {
-      const std::string_view text = piece.substr(0, piece.find('\x1A'));
-      textEnded = text.size() < piece.size();
-      crSeen = text.find('\r') != std::string_view::npos;
-    }
-    if (!once && detector.Settled() && (crSeen || textEnded))
+    carriageReturns.Feed(piece);
+    const SourceCharset marked = detector.Marked();
+    if (!once && detector.Settled() &&
+        carriageReturns.Known(marked != SourceCharset::kAnsi ? std::optional(marked) : option))
       break;
   }
   (void)file->Close();
   file.reset();
+  if (once)
+    served_->Hold(std::move(held));
   const CharsetDetector::Result found = detector.Finish();
-  if (!crSeen)
-    lineEnds_ = LineEnds::kLf;
 
   // A mark cannot be wrong; the option decides for a source without one; a guess is confirmed.
-  SourceCharset from = SourceCharset::kAnsi;
   if (found.marked != SourceCharset::kAnsi) {
-    from = found.marked;
+    from_ = found.marked;
   } else if (option) {
-    from = *option;
+    from_ = *option;
   } else if (found.looksUtf8) {
     if (!system_.UserAtHand()) {
       system_.ShowNote(messages::kLooksLikeUtf8Hint);
     } else if (ShowMessage(system_, messages::kConvertFromUtf8Question, MessageKind::kInformation,
                            MessageButtons::kYesNo) == platform::BoxAnswer::kYes) {
-      from = SourceCharset::kUtf8;
+      from_ = SourceCharset::kUtf8;
     }
   }
-  if (from != SourceCharset::kAnsi) {
-    if (!once)
-      held = ReadWhole();
-    Convert(from, found.marked == from ? found.markSize : 0, std::move(held));
-    lineEnds_ = LineEnds::kCr;
-  } else if (once) {
-    served_->Serve(std::move(held));
-  }
+  if (!SourceDecoder::Supported(from_, system_))
+    throw Error(FormatWithPath(messages::kUnknownCharset, CharsetName(from_)));
+  if (from_ != SourceCharset::kAnsi)
+    served_->Convert(from_, found.marked == from_ ? found.markSize : 0);
+  lineEnds_ = carriageReturns.In(from_) ? LineEnds::kCr : LineEnds::kLf;
 }
 
 SourceText::~SourceText() = default;
-
-Text SourceText::ReadWhole() {
-  std::unique_ptr<platform::InputFile> file;
-  if (const platform::FileStatus status = system_.OpenForReading(path_, SharingOf(reading_), &file);
-      !status.ok())
-    throw OpenError(reading_, path_, status);
-  Text bytes;
-  std::string chunk(kReadChunk, '\0');
-  for (;;) {
-    std::size_t count = 0;
-    if (const platform::FileStatus status = file->Read(chunk.data(), chunk.size(), &count);
-        !status.ok())
-      throw ReadError(reading_, status);
-    if (count == 0)
-      break;
-    bytes.append(chunk.data(), count);
-  }
-  (void)file->Close();
-  return bytes;
-}
-
-void SourceText::Convert(SourceCharset from, std::size_t markSize, Text bytes) {
-  const std::string_view text = std::string_view(bytes).substr(std::min(markSize, bytes.size()));
-  Text converted;
-  switch (from) {
-    case SourceCharset::kUtf8:
-      converted = encoder_.FromUtf8(text);
-      break;
-    case SourceCharset::kUtf16Le:
-    case SourceCharset::kUtf16Be:
-      converted = encoder_.FromUtf16(text, from == SourceCharset::kUtf16Be);
-      break;
-    case SourceCharset::kEucJp: {
-      const std::optional<std::u16string> units = system_.ToUtf16(text, CharsetName(from));
-      if (!units)
-        throw Error(FormatWithPath(messages::kUnknownCharset, CharsetName(from)));
-      converted = encoder_.FromUtf16(*units);
-      break;
-    }
-    case SourceCharset::kAnsi:
-      return;
-  }
-  bytes.clear();
-  bytes.shrink_to_fit();
-  MakeUnixLineEndsCrLf(converted);
-  from_ = from;
-  converted_ = true;
-  served_->Serve(std::move(converted));
-}
 
 platform::FileSystem& SourceText::files() {
   return *served_;
@@ -262,7 +282,7 @@ platform::FileSystem& SourceText::files() {
 
 platform::ScreenText SourceText::Report() const {
   platform::ScreenText report;
-  if (converted_)
+  if (converted())
     report.Append("\r\n").Append(CharsetName(from_)).Append(messages::kConvertedFrom);
   if (encoder_.lost() > 0) {
     Text lost(messages::kCharactersLost);

@@ -216,9 +216,10 @@ class CharacterSets {
  public:
   virtual ~CharacterSets() = default;
 
-  // The ANSI code page's forms of the code units 0000 to FFFF, by code unit, taking only the
-  // characters that convert back (no "best fit"), so that every system gives the same.
-  virtual std::vector<std::uint16_t> AnsiFormsOfUnicode() = 0;
+  // The ANSI code page's forms of the `count` code units from `first` on, taking only the
+  // characters that convert back (no "best fit"), so that every system gives the same. The ANSI
+  // code pages are ASCII with more: code units below 0080 are their own forms.
+  virtual std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) = 0;
 
   // The bytes of another character set ("EUC-JP") as UTF-16 code units; nothing when the
   // system cannot convert from that set or the bytes are not valid in it.
@@ -443,8 +444,8 @@ class SystemFilesPlatform : public FilesHandedOn<Platform> {
  public:
   SystemFilesPlatform() : FilesHandedOn<Platform>(SystemFileSystem()) {}
 
-  std::vector<std::uint16_t> AnsiFormsOfUnicode() override {
-    return SystemCharacterSets().AnsiFormsOfUnicode();
+  std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override {
+    return SystemCharacterSets().AnsiFormsOfUnicode(first, count);
   }
   std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
     return SystemCharacterSets().ToUtf16(bytes, charset);

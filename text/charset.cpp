@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace selvane {
@@ -346,29 +348,44 @@ bool DeclaresUtf8(std::string_view line) {
 
 // ---- AnsiEncoder
 
-AnsiEncoder::AnsiEncoder(std::vector<std::uint16_t> forms) : forms_(std::move(forms)) {
+AnsiEncoder::AnsiEncoder(std::vector<std::uint16_t> forms)
+    : forms_(std::move(forms)), loaded_(0x100, true) {
   forms_.resize(0x10000, platform::kNoAnsiForm);
 }
 
-void AnsiEncoder::LoadForms() {
-  forms_ = system_ != nullptr ? system_->AnsiFormsOfUnicode() : std::vector<std::uint16_t>();
-  forms_.resize(0x10000, platform::kNoAnsiForm);
+AnsiEncoder::AnsiEncoder(platform::CharacterSets& system)
+    : system_(&system), forms_(0x10000, platform::kNoAnsiForm), loaded_(0x100, false) {}
+
+void AnsiEncoder::LoadBlock(std::size_t block) {
+  loaded_[block] = true;
+  if (system_ == nullptr)
+    return;
+  const std::vector<std::uint16_t> forms =
+      system_->AnsiFormsOfUnicode(static_cast<char16_t>(block << 8), 0x100);
+  std::copy_n(forms.begin(), std::min<std::size_t>(forms.size(), 0x100),
+              forms_.begin() + static_cast<std::ptrdiff_t>(block << 8));
+}
+
+void AnsiEncoder::Lose(Text& out) {
+  out += '?';
+  ++lost_;
 }
 
 void AnsiEncoder::Put(char32_t character, Text& out) {
-  if (forms_.empty())
-    LoadForms();
+  if (character < 0x80) {
+    out += static_cast<char>(character);
+    return;
+  }
   std::uint16_t form = platform::kNoAnsiForm;
   if (character <= 0xFFFF && !IsSurrogate(character)) {
-    form = forms_[character];
+    form = FormOf(character);
     if (form == platform::kNoAnsiForm) {
       if (const char32_t fit = BestFit(character))
-        form = forms_[fit];
+        form = FormOf(fit);
     }
   }
   if (form == platform::kNoAnsiForm) {
-    out += '?';
-    ++lost_;
+    Lose(out);
   } else if (form > 0xFF) {
     out += static_cast<char>(form >> 8);
     out += static_cast<char>(form & 0xFF);
@@ -379,25 +396,28 @@ void AnsiEncoder::Put(char32_t character, Text& out) {
 
 Text AnsiEncoder::FromUtf8(std::string_view bytes) {
   Text out;
-  out.reserve(bytes.size());  // no character takes more bytes in a code page than in UTF-8
   FromUtf8(bytes, out);
   return out;
 }
 
-void AnsiEncoder::FromUtf8(std::string_view bytes, Text& out) {
+std::size_t AnsiEncoder::FromUtf8(std::string_view bytes, Text& out, bool last) {
+  out.reserve(out.size() + bytes.size());  // no character takes more bytes here than in UTF-8
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // A run of ASCII goes as it stands.
+    const std::size_t asciiEnd = AsciiRunEnd(bytes, at);
+    out.append(bytes.data() + at, asciiEnd - at);
+    at = asciiEnd;
+    if (at == bytes.size())
+      break;
     const unsigned char byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x80) {
-      Put(byte, out);
-      ++at;
-      continue;
-    }
     const Utf8Lead lead = Utf8LeadOf(byte);
     bool valid = lead.continuations > 0;
     char32_t character = byte & (0x3F >> lead.continuations);
     for (int i = 1; valid && i <= lead.continuations; ++i) {
       if (at + static_cast<std::size_t>(i) >= bytes.size()) {
+        if (!last)
+          return at;  // the next bytes finish it, or show it is none
         valid = false;
         break;
       }
@@ -412,66 +432,257 @@ void AnsiEncoder::FromUtf8(std::string_view bytes, Text& out) {
       Put(character, out);
       at += static_cast<std::size_t>(lead.continuations) + 1;
     } else {
-      out += '?';
-      ++lost_;
+      Lose(out);
       ++at;
     }
   }
+  return at;
 }
 
-template <typename UnitAt>
-Text AnsiEncoder::FromUnits(std::size_t count, UnitAt unitAt) {
+Text AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian) {
   Text out;
-  out.reserve(count * 2);
+  FromUtf16(bytes, bigEndian, out);
+  return out;
+}
+
+std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text& out, bool last) {
+  const std::size_t count = bytes.size() / 2;
+  const auto unitAt = [bytes, bigEndian](std::size_t i) -> char32_t {
+    const char32_t first = static_cast<unsigned char>(bytes[2 * i]);
+    const char32_t second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return bigEndian ? first << 8 | second : second << 8 | first;
+  };
+  out.reserve(out.size() + count * 2);
   for (std::size_t i = 0; i < count; ++i) {
     const char32_t unit = unitAt(i);
-    const char32_t next = i + 1 < count ? unitAt(i + 1) : 0;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 == count && !last)
+        return 2 * i;  // the next unit may complete the pair
+      const char32_t next = i + 1 < count ? unitAt(i + 1) : 0;
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+        ++i;
+        continue;
+      }
+    }
+    Put(unit, out);  // a lone surrogate has no form and counts as lost
+  }
+  if (bytes.size() % 2 != 0) {
+    if (!last)
+      return 2 * count;
+    Lose(out);  // half a code unit at the end
+  }
+  return bytes.size();
+}
+
+void AnsiEncoder::FromUtf16(std::u16string_view units, Text& out) {
+  out.reserve(out.size() + units.size() * 2);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t unit = units[i];
+    const char32_t next = i + 1 < units.size() ? units[i + 1] : 0;
     if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
       Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
       ++i;
     } else {
-      Put(unit, out);  // a lone surrogate has no form and counts as lost
+      Put(unit, out);
     }
   }
-  return out;
-}
-
-Text AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian) {
-  const auto byteAt = [bytes](std::size_t at) -> char32_t {
-    return static_cast<unsigned char>(bytes[at]);
-  };
-  Text out = FromUnits(bytes.size() / 2, [&](std::size_t i) {
-    return bigEndian ? byteAt(2 * i) << 8 | byteAt(2 * i + 1)
-                     : byteAt(2 * i + 1) << 8 | byteAt(2 * i);
-  });
-  if (bytes.size() % 2 != 0) {
-    out += '?';  // half a code unit at the end
-    ++lost_;
-  }
-  return out;
 }
 
 Text AnsiEncoder::FromUtf16(std::u16string_view units) {
-  return FromUnits(units.size(), [units](std::size_t i) -> char32_t { return units[i]; });
+  Text out;
+  FromUtf16(units, out);
+  return out;
 }
 
-void MakeUnixLineEndsCrLf(Text& text) {
-  if (text.find('\r') != Text::npos)
-    return;
-  const std::size_t lineFeeds =
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  if (lineFeeds == 0)
-    return;
-  Text crlf;
-  crlf.reserve(text.size() + lineFeeds);
-  std::size_t start = 0;
-  for (std::size_t lf = text.find('\n'); lf != Text::npos; lf = text.find('\n', start)) {
-    crlf.append(text, start, lf - start);
-    crlf += "\r\n";
-    start = lf + 1;
+// ---- SourceDecoder
+
+namespace {
+
+// The most bytes one character takes: UTF-8 four, a UTF-16 surrogate pair four, EUC-JP three.
+constexpr std::size_t kLongestCharacter = 4;
+
+// The length of the EUC-JP character that opens with the bytes at the start of `bytes`: 1 to 3,
+// 0 where they open none, or -1 where the bytes end before it does and so far fit.
+int EucJpCharacterLength(std::string_view bytes) {
+  const auto byteAt = [bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char first = byteAt(0);
+  if (first < 0x80)
+    return 1;
+  // 8E: a half-width katakana; 8F: a character of JIS X 0212; A1-FE: one of JIS X 0208.
+  const auto isRowOrCell = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+  int length = 0;
+  if (first == 0x8E)
+    length = 2;
+  else if (first == 0x8F)
+    length = 3;
+  else if (isRowOrCell(first))
+    length = 2;
+  else
+    return 0;
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<std::size_t>(i) >= bytes.size())
+      return -1;
+    const unsigned char next = byteAt(static_cast<std::size_t>(i));
+    const bool fits = first == 0x8E ? next >= 0xA1 && next <= 0xDF : isRowOrCell(next);
+    if (!fits)
+      return 0;
   }
-  crlf.append(text, start, Text::npos);
-  text = std::move(crlf);
+  return length;
+}
+
+// Reads a file through a SourceDecoder.
+class DecodingInputFile final : public platform::InputFile {
+ public:
+  DecodingInputFile(std::unique_ptr<platform::InputFile> raw, std::size_t skip,
+                    SourceDecoder decoder)
+      : raw_(std::move(raw)), skip_(skip), decoder_(std::move(decoder)) {}
+
+  std::uint64_t Size() const override { return raw_->Size(); }
+
+  platform::FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    *count = 0;
+    while (next_ == text_.size() && !ended_) {
+      if (const platform::FileStatus status = Convert(); !status.ok())
+        return status;
+    }
+    *count = std::min(capacity, text_.size() - next_);
+    std::memcpy(buffer, text_.data() + next_, *count);
+    next_ += *count;
+    return platform::FileStatus::Ok();
+  }
+
+  platform::FileStatus Close() override { return raw_->Close(); }
+
+ private:
+  // Converts the next piece of the raw file.
+  platform::FileStatus Convert() {
+    constexpr std::size_t kPiece = 256 * 1024;
+    if (piece_.empty())
+      piece_.resize(kPiece);
+    std::size_t got = 0;
+    if (const platform::FileStatus status = raw_->Read(piece_.data(), piece_.size(), &got);
+        !status.ok())
+      return status;
+    text_.clear();
+    next_ = 0;
+    if (got == 0) {
+      decoder_.Finish(text_);
+      ended_ = true;
+      return platform::FileStatus::Ok();
+    }
+    std::string_view piece(piece_.data(), got);
+    const std::size_t skipped = std::min(skip_, piece.size());
+    piece.remove_prefix(skipped);
+    skip_ -= skipped;
+    decoder_.Feed(piece, text_);
+    return platform::FileStatus::Ok();
+  }
+
+  std::unique_ptr<platform::InputFile> raw_;
+  std::size_t skip_;
+  SourceDecoder decoder_;
+  std::string piece_;
+  Text text_;             // the converted text of the last piece
+  std::size_t next_ = 0;  // of it, the first byte not served yet
+  bool ended_ = false;
+};
+
+}  // namespace
+
+SourceDecoder::SourceDecoder(SourceCharset from, AnsiEncoder& encoder,
+                             platform::CharacterSets& system)
+    : from_(from), encoder_(encoder), system_(system) {}
+
+bool SourceDecoder::Supported(SourceCharset from, platform::CharacterSets& system) {
+  return from != SourceCharset::kEucJp || system.ToUtf16("A", CharsetName(from)).has_value();
+}
+
+void SourceDecoder::Feed(std::string_view piece, Text& out) {
+  if (!carry_.empty()) {
+    // The character begun in the last piece is finished with the first bytes of this one.
+    const std::size_t kept = carry_.size();
+    const std::size_t joined = std::min(piece.size(), kLongestCharacter);
+    carry_.append(piece.substr(0, joined));
+    const std::size_t used = Decode(carry_, out, false);
+    if (used < kept) {
+      // Still not finished: this piece is shorter than the rest of the character.
+      carry_.erase(0, used);
+      return;
+    }
+    carry_.clear();
+    piece.remove_prefix(used - kept);
+  }
+  const std::size_t used = Decode(piece, out, false);
+  carry_.assign(piece.substr(used));
+}
+
+void SourceDecoder::Finish(Text& out) {
+  Decode(carry_, out, true);
+  carry_.clear();
+}
+
+std::size_t SourceDecoder::Decode(std::string_view bytes, Text& out, bool last) {
+  switch (from_) {
+    case SourceCharset::kUtf8:
+      return encoder_.FromUtf8(bytes, out, last);
+    case SourceCharset::kUtf16Le:
+    case SourceCharset::kUtf16Be:
+      return encoder_.FromUtf16(bytes, from_ == SourceCharset::kUtf16Be, out, last);
+    case SourceCharset::kEucJp:
+      return DecodeEucJp(bytes, out, last);
+    case SourceCharset::kAnsi:
+      break;
+  }
+  out.append(bytes);
+  return bytes.size();
+}
+
+// Runs of whole characters go to the system in one call each; a byte that opens none is lost.
+std::size_t SourceDecoder::DecodeEucJp(std::string_view bytes, Text& out, bool last) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t runStart = at;
+    int length = 0;
+    while (at < bytes.size() && (length = EucJpCharacterLength(bytes.substr(at))) > 0)
+      at += static_cast<std::size_t>(length);
+    PutEucJpRun(bytes.substr(runStart, at - runStart), out);
+    if (at == bytes.size())
+      break;
+    if (length < 0 && !last)
+      return at;  // the next bytes finish the character, or show it is none
+    encoder_.Lose(out);
+    ++at;
+  }
+  return at;
+}
+
+void SourceDecoder::PutEucJpRun(std::string_view run, Text& out) {
+  if (run.empty())
+    return;
+  if (const std::optional<std::u16string> units = system_.ToUtf16(run, CharsetName(from_))) {
+    encoder_.FromUtf16(*units, out);
+    return;
+  }
+  // The system refuses a character of the run: each is converted by itself.
+  for (std::size_t at = 0; at < run.size();) {
+    const std::size_t length = static_cast<std::size_t>(EucJpCharacterLength(run.substr(at)));
+    const std::optional<std::u16string> units =
+        system_.ToUtf16(run.substr(at, length), CharsetName(from_));
+    if (units)
+      encoder_.FromUtf16(*units, out);
+    else
+      encoder_.Lose(out);
+    at += length;
+  }
+}
+
+std::unique_ptr<platform::InputFile> DecodedFile(std::unique_ptr<platform::InputFile> raw,
+                                                 std::size_t skip, SourceCharset from,
+                                                 AnsiEncoder& encoder,
+                                                 platform::CharacterSets& system) {
+  return std::make_unique<DecodingInputFile>(std::move(raw), skip,
+                                             SourceDecoder(from, encoder, system));
 }
 
 }  // namespace selvane

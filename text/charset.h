@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,9 @@ class CharsetDetector {
   void Feed(std::string_view bytes);
   // True when no byte still to come can change what Finish says.
   bool Settled() const;
+  // The character set that a byte-order mark at the start gives, once known; kAnsi till then, and
+  // without a mark.
+  SourceCharset Marked() const { return result_.marked; }
 
   struct Result {
     SourceCharset marked = SourceCharset::kAnsi;  // from a byte-order mark; kAnsi for none
@@ -104,40 +108,83 @@ bool DeclaresUtf8(std::string_view line);
 // the system gives (CharacterSets::AnsiFormsOfUnicode). A character that other systems write
 // where the code page has a character of its own (WAVE DASH where code page 932 has FULLWIDTH
 // TILDE, say) takes that character, as Windows' "best fit" does; any other character the code
-// page lacks becomes "?" and is counted. Every other byte keeps its meaning, NUL included.
+// page lacks becomes "?" and is counted. Every other byte keeps its meaning, NUL included, and
+// ASCII stands as it is, as it does in every ANSI code page.
 class AnsiEncoder {
  public:
   explicit AnsiEncoder(std::vector<std::uint16_t> forms);
-  // Takes the forms from the system when the first character needs them, so that a source
-  // without anything to convert never pays for the table.
-  explicit AnsiEncoder(platform::CharacterSets& system) : system_(&system) {}
+  // Takes the forms from the system block by block, as the characters met need them: a source
+  // of ASCII never pays for the table, one of Japanese text only for the blocks it uses.
+  explicit AnsiEncoder(platform::CharacterSets& system);
 
   // Invalid sequences count as characters that cannot be converted, one per byte.
   Text FromUtf8(std::string_view bytes);
-  // The same, appended to `out`.
-  void FromUtf8(std::string_view bytes, Text& out);
+  // The same, appended to `out`. Where `last` is false, a character that the bytes end in the
+  // middle of is left for the next bytes: the bytes taken are given.
+  std::size_t FromUtf8(std::string_view bytes, Text& out, bool last = true);
   Text FromUtf16(std::string_view bytes, bool bigEndian);
-  // Text already decoded into UTF-16 code units.
+  // The same, appended to `out`, as FromUtf8 does; a half code unit at the very end is lost.
+  std::size_t FromUtf16(std::string_view bytes, bool bigEndian, Text& out, bool last = true);
+  // Text already decoded into UTF-16 code units, appended to `out`.
+  void FromUtf16(std::u16string_view units, Text& out);
   Text FromUtf16(std::u16string_view units);
+
+  // Counts a character that could not be converted, and puts "?" for it.
+  void Lose(Text& out);
 
   // The characters that became "?" so far.
   std::size_t lost() const { return lost_; }
 
  private:
   void Put(char32_t character, Text& out);
-  template <typename UnitAt>
-  Text FromUnits(std::size_t count, UnitAt unitAt);
-
-  // The table, taken from the system at the first call that needs it.
-  void LoadForms();
+  std::uint16_t FormOf(char32_t unit) {
+    const std::size_t block = unit >> 8;
+    if (!loaded_[block])
+      LoadBlock(block);
+    return forms_[unit];
+  }
+  void LoadBlock(std::size_t block);
 
   platform::CharacterSets* system_ = nullptr;
   std::vector<std::uint16_t> forms_;
+  std::vector<bool> loaded_;  // by block of 256 code units
   std::size_t lost_ = 0;
 };
 
-// Text that came from a Unix system has its lines ended by LF alone: when the text holds no CR
-// at all, every LF becomes CR LF. A text with CR bytes keeps its line ends as they are.
-void MakeUnixLineEndsCrLf(Text& text);
+// Makes a source in another character set into the ANSI code page as its bytes come, piece by
+// piece: a character that one piece ends in the middle of is finished with the next, and what
+// the source ends in the middle of counts as it does in a whole text. EUC-JP goes through the
+// system's conversion; a byte that opens no character of it is lost as one "?", and so is a
+// character the system does not know.
+class SourceDecoder {
+ public:
+  SourceDecoder(SourceCharset from, AnsiEncoder& encoder, platform::CharacterSets& system);
+
+  // Appends the converted text of the piece to `out`.
+  void Feed(std::string_view piece, Text& out);
+  // The end of the source.
+  void Finish(Text& out);
+
+  // Whether the system converts from the set at all.
+  static bool Supported(SourceCharset from, platform::CharacterSets& system);
+
+ private:
+  std::size_t Decode(std::string_view bytes, Text& out, bool last);
+  std::size_t DecodeEucJp(std::string_view bytes, Text& out, bool last);
+  void PutEucJpRun(std::string_view run, Text& out);
+
+  SourceCharset from_;
+  AnsiEncoder& encoder_;
+  platform::CharacterSets& system_;
+  Text carry_;  // the start of a character that the last piece ended in
+};
+
+// A file read through a SourceDecoder: the converted text of the file `raw` after its first
+// `skip` bytes (a byte-order mark), served in the pieces the reader asks for. Its size is the
+// raw file's.
+std::unique_ptr<platform::InputFile> DecodedFile(std::unique_ptr<platform::InputFile> raw,
+                                                 std::size_t skip, SourceCharset from,
+                                                 AnsiEncoder& encoder,
+                                                 platform::CharacterSets& system);
 
 }  // namespace selvane

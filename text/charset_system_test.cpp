@@ -10,7 +10,7 @@ namespace {
 using testing::Escaped;
 
 TEST(SystemCodePage932Test, EveryBuildGivesTheSameBytes) {
-  std::vector<std::uint16_t> forms = platform::SystemCharacterSets().AnsiFormsOfUnicode();
+  std::vector<std::uint16_t> forms = platform::SystemCharacterSets().AnsiFormsOfUnicode(0, 0x10000);
   if (forms.size() != 0x10000 || forms[0x3042] != 0x82A0)  // あ
     GTEST_SKIP() << "the system's ANSI code page is not 932 here";
   struct Case {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "platform/scripted/scripted_platform.h"
 #include "text/test_support.h"
 
 namespace selvane {
@@ -189,65 +193,159 @@ std::vector<std::uint16_t> SmallCodePage() {
   return forms;
 }
 
+struct ConversionCase {
+  const char* what;
+  Text source;
+  Text ansi;
+  std::size_t lost;
+};
+
+const ConversionCase kUtf8Cases[] = {
+    {"ASCII, NUL and Ctrl-Z", "a\0b\x1A\r\n"s, "a\0b\x1A\r\n"s, 0},
+    {"a kanji", "\xE5\xB1\xB1", "\x8E\x52", 0},
+    {"WAVE DASH", "\xE3\x80\x9C", "\x81\x60", 0},
+    {"DOUBLE VERTICAL LINE", "\xE2\x80\x96", "\x81\x61", 0},
+    {"MINUS SIGN", "\xE2\x88\x92", "\x81\x7C", 0},
+    {"CENT SIGN", "\xC2\xA2", "\x81\x91", 0},
+    {"POUND SIGN, which the code page has", "\xC2\xA3", "\xA3", 0},
+    {"NOT SIGN", "\xC2\xAC", "\x81\xCA", 0},
+    {"EM DASH", "\xE2\x80\x94", "\x81\x5C", 0},
+    {"BROKEN BAR", "\xC2\xA6", "\xFA\x55", 0},
+    {"no such character", "a\xC3\xA9z", "a?z", 1},
+    {"beyond the BMP", "\xF0\x9F\x98\x80!", "?!", 1},
+    {"invalid bytes, one each", "\xE5\xB1x\xFF", "??x?", 3},
+    {"an overlong form", "\xC0\xAF", "??", 2},
+    {"a surrogate", "\xED\xA0\x80", "???", 3},
+    {"a character cut short by the end", "a\xE5\xB1", "a??", 2},
+};
+
+// Little-endian; the same holds for big-endian with each pair of bytes swapped.
+const ConversionCase kUtf16Cases[] = {
+    {"ASCII with NUL", "A\0\0\0\r\0\n\0"s, "A\0\r\n"s, 0},
+    {"a kanji and WAVE DASH", "\x71\x5C\x1C\x30", "\x8E\x52\x81\x60", 0},
+    {"a surrogate pair",
+     "\x3D\xD8\x00\xDE"
+     "a\0"s,
+     "?a", 1},
+    {"a lone surrogate",
+     "\x3D\xD8"
+     "a\0"s,
+     "?a", 1},
+    {"a lone surrogate at the end", "a\0\x3D\xD8"s, "a?", 1},
+    {"half a code unit", "a\0b"s, "a?", 1},
+};
+
+Text Swapped(Text bytes) {
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
 TEST(AnsiEncoderTest, FromUtf8) {
-  struct Case {
-    const char* what;
-    Text utf8;
-    Text ansi;
-    std::size_t lost;
-  } const cases[] = {
-      {"ASCII, NUL and Ctrl-Z", "a\0b\x1A\r\n"s, "a\0b\x1A\r\n"s, 0},
-      {"a kanji", "\xE5\xB1\xB1", "\x8E\x52", 0},
-      {"WAVE DASH", "\xE3\x80\x9C", "\x81\x60", 0},
-      {"DOUBLE VERTICAL LINE", "\xE2\x80\x96", "\x81\x61", 0},
-      {"MINUS SIGN", "\xE2\x88\x92", "\x81\x7C", 0},
-      {"CENT SIGN", "\xC2\xA2", "\x81\x91", 0},
-      {"POUND SIGN, which the code page has", "\xC2\xA3", "\xA3", 0},
-      {"NOT SIGN", "\xC2\xAC", "\x81\xCA", 0},
-      {"EM DASH", "\xE2\x80\x94", "\x81\x5C", 0},
-      {"BROKEN BAR", "\xC2\xA6", "\xFA\x55", 0},
-      {"no such character", "a\xC3\xA9z", "a?z", 1},
-      {"beyond the BMP", "\xF0\x9F\x98\x80!", "?!", 1},
-      {"invalid bytes, one each", "\xE5\xB1x\xFF", "??x?", 3},
-      {"an overlong form", "\xC0\xAF", "??", 2},
-      {"a surrogate", "\xED\xA0\x80", "???", 3},
-  };
-  for (const Case& c : cases) {
+  for (const ConversionCase& c : kUtf8Cases) {
     AnsiEncoder encoder(SmallCodePage());
-    EXPECT_EQ(Escaped(encoder.FromUtf8(c.utf8)), Escaped(c.ansi)) << c.what;
+    EXPECT_EQ(Escaped(encoder.FromUtf8(c.source)), Escaped(c.ansi)) << c.what;
     EXPECT_EQ(encoder.lost(), c.lost) << c.what;
   }
 }
 
 TEST(AnsiEncoderTest, FromUtf16) {
-  struct Case {
-    const char* what;
-    Text littleEndian;
-    Text ansi;
-    std::size_t lost;
-  } const cases[] = {
-      {"ASCII with NUL", "A\0\0\0\r\0\n\0"s, "A\0\r\n"s, 0},
-      {"a kanji and WAVE DASH", "\x71\x5C\x1C\x30", "\x8E\x52\x81\x60", 0},
-      {"a surrogate pair",
-       "\x3D\xD8\x00\xDE"
-       "a\0"s,
-       "?a", 1},
-      {"a lone surrogate",
-       "\x3D\xD8"
-       "a\0"s,
-       "?a", 1},
-      {"half a code unit", "a\0b"s, "a?", 1},
-  };
-  for (const Case& c : cases) {
+  for (const ConversionCase& c : kUtf16Cases) {
     AnsiEncoder little(SmallCodePage());
-    EXPECT_EQ(Escaped(little.FromUtf16(c.littleEndian, false)), Escaped(c.ansi)) << c.what;
+    EXPECT_EQ(Escaped(little.FromUtf16(c.source, false)), Escaped(c.ansi)) << c.what;
     EXPECT_EQ(little.lost(), c.lost) << c.what;
-    Text bigEndian = c.littleEndian;
-    for (std::size_t i = 0; i + 1 < bigEndian.size(); i += 2)
-      std::swap(bigEndian[i], bigEndian[i + 1]);
     AnsiEncoder big(SmallCodePage());
-    EXPECT_EQ(Escaped(big.FromUtf16(bigEndian, true)), Escaped(c.ansi)) << c.what;
+    EXPECT_EQ(Escaped(big.FromUtf16(Swapped(c.source), true)), Escaped(c.ansi)) << c.what;
   }
+}
+
+// A source converted as it is read gives, whatever the pieces it comes in, what the whole text
+// gives: every converted input of these tests, alone and all together, in pieces of 1 to 7 bytes.
+TEST(SourceDecoderTest, PiecesOfEverySizeGiveTheWholeText) {
+  platform::ScriptedPlatform system;  // the system's EUC-JP
+  struct Input {
+    SourceCharset from;
+    Text bytes;
+  };
+  std::vector<Input> inputs;
+  Text allUtf8;
+  Text allUtf16;
+  for (const ConversionCase& c : kUtf8Cases) {
+    inputs.push_back({SourceCharset::kUtf8, c.source});
+    allUtf8 += c.source;
+  }
+  for (const ConversionCase& c : kUtf16Cases) {
+    inputs.push_back({SourceCharset::kUtf16Le, c.source});
+    inputs.push_back({SourceCharset::kUtf16Be, Swapped(c.source)});
+    allUtf16 += c.source.size() % 2 == 0 ? c.source : "";
+  }
+  inputs.push_back({SourceCharset::kUtf8, allUtf8});
+  inputs.push_back({SourceCharset::kUtf16Le, allUtf16});
+  inputs.push_back({SourceCharset::kUtf16Be, Swapped(allUtf16)});
+  // EUC-JP: 山田, a half-width ｱ, a character of JIS X 0212, bytes that open nothing, and a
+  // character cut short by the end.
+  for (const Text& eucJp :
+       {"\xBB\xB3\xC5\xC4 \x8E\xB1"s, "\x8F\xB0\xA1x\xBB\xB3"s, "a\xFF\xBB\xB3\x80\x8E\xE0"s,
+        "\xBB\xB3\xC5"s, "\xBB\xB3\xC5\xC4 \x8E\xB1\x8F\xB0\xA1\xFF\xBB"s}) {
+    inputs.push_back({SourceCharset::kEucJp, eucJp});
+  }
+  for (const Input& input : inputs) {
+    // The whole text as the encoder converts it; EUC-JP, which the system converts, fed whole.
+    AnsiEncoder wholeEncoder(SmallCodePage());
+    Text expected;
+    if (input.from == SourceCharset::kUtf8) {
+      expected = wholeEncoder.FromUtf8(input.bytes);
+    } else if (input.from != SourceCharset::kEucJp) {
+      expected = wholeEncoder.FromUtf16(input.bytes, input.from == SourceCharset::kUtf16Be);
+    } else {
+      SourceDecoder whole(input.from, wholeEncoder, system);
+      whole.Feed(input.bytes, expected);
+      whole.Finish(expected);
+    }
+    for (std::size_t size = 1; size <= 7; ++size) {
+      AnsiEncoder encoder(SmallCodePage());
+      SourceDecoder decoder(input.from, encoder, system);
+      Text converted;
+      for (std::size_t at = 0; at < input.bytes.size(); at += size)
+        decoder.Feed(std::string_view(input.bytes).substr(at, size), converted);
+      decoder.Finish(converted);
+      EXPECT_EQ(Escaped(converted), Escaped(expected))
+          << CharsetName(input.from) << " " << Escaped(input.bytes) << " in pieces of " << size;
+      EXPECT_EQ(encoder.lost(), wholeEncoder.lost()) << Escaped(input.bytes);
+    }
+  }
+}
+
+// EUC-JP is read leniently, as UTF-8 is: a byte that opens no character is one lost "?".
+TEST(SourceDecoderTest, EucJpLosesOnlyWhatItCannotRead) {
+  platform::ScriptedPlatform system;
+  if (!SourceDecoder::Supported(SourceCharset::kEucJp, system))
+    GTEST_SKIP() << "this system does not convert EUC-JP";
+  const ConversionCase cases[] = {
+      {"山田 ｱ", "\xBB\xB3\xC5\xC4 \x8E\xB1", "\x8E\x52\x93\x63 \xB1", 0},
+      {"a byte that opens nothing", "\xBB\xB3\xFF\xC5\xC4", "\x8E\x52?\x93\x63", 1},
+      {"a second byte out of its range", "\xBB\x41\xC5\xC4", "?A\x93\x63", 1},
+      {"cut short by the end", "\xBB\xB3\xC5", "\x8E\x52?", 1},
+  };
+  for (const ConversionCase& c : cases) {
+    AnsiEncoder encoder(system);
+    SourceDecoder decoder(SourceCharset::kEucJp, encoder, system);
+    Text converted;
+    decoder.Feed(c.source, converted);
+    decoder.Finish(converted);
+    EXPECT_EQ(Escaped(converted), Escaped(c.ansi)) << c.what;
+    EXPECT_EQ(encoder.lost(), c.lost) << c.what;
+  }
+}
+
+// The forms are taken from the system for the blocks of code units that the text uses alone.
+TEST(AnsiEncoderTest, TakesOnlyTheFormsItNeeds) {
+  platform::ScriptedPlatform system;
+  AnsiEncoder encoder(system);
+  encoder.FromUtf8("plain ASCII, as an English export is\r\n");
+  EXPECT_EQ(system.formsAsked, 0);
+  EXPECT_EQ(encoder.FromUtf8("\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xB1\xB1"), "\x8E\x52\x93\x63 \x8E\x52");
+  EXPECT_EQ(system.formsAsked, 2);  // 5C00-5CFF and 7500-75FF
 }
 
 TEST(AnsiEncoderTest, LostCharactersAddUpOverTexts) {
@@ -255,26 +353,6 @@ TEST(AnsiEncoderTest, LostCharactersAddUpOverTexts) {
   encoder.FromUtf8("\xC3\xA9");
   encoder.FromUtf16(u"\u00E9\u00E9");
   EXPECT_EQ(encoder.lost(), 3u);
-}
-
-TEST(UnixLineEndsTest, LfBecomesCrLfOnlyWhereNoCrIsThere) {
-  struct Case {
-    Text before;
-    Text after;
-  } const cases[] = {
-      {"a\nb\n", "a\r\nb\r\n"},
-      {"a\n\nb", "a\r\n\r\nb"},
-      {"\n", "\r\n"},
-      {"a\r\nb\nc", "a\r\nb\nc"},  // a Windows file: its lone LF stays in its line
-      {"a\rb\n", "a\rb\n"},
-      {"", ""},
-      {"no line end", "no line end"},
-  };
-  for (const Case& c : cases) {
-    Text text = c.before;
-    MakeUnixLineEndsCrLf(text);
-    EXPECT_EQ(Escaped(text), Escaped(c.after)) << Escaped(c.before);
-  }
 }
 
 TEST(DeclaresUtf8Test, OnlyAParameterOfTheLine) {

@@ -97,8 +97,8 @@ class Converter {
 
 class PosixCharacterSets final : public CharacterSets {
  public:
-  std::vector<std::uint16_t> AnsiFormsOfUnicode() override {
-    return AnsiFormsOfUnicodeIn(AnsiCodePageOfLocale(LocaleName()));
+  std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override {
+    return AnsiFormsOfUnicodeIn(AnsiCodePageOfLocale(LocaleName()), first, count);
   }
 
   std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
@@ -174,13 +174,14 @@ const char* AnsiCodePageOfLocale(std::string_view locale) {
   return "CP1252";
 }
 
-std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage) {
-  std::vector<std::uint16_t> forms(0x10000, kNoAnsiForm);
+std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage, char16_t first,
+                                                std::size_t count) {
+  std::vector<std::uint16_t> forms(count, kNoAnsiForm);
   Converter encode("UTF-16LE", codePage);
   Converter decode(codePage, "UTF-16LE");
   if (!encode.valid() || !decode.valid())
     return forms;
-  for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+  for (std::uint32_t unit = first; unit < first + count && unit < 0x10000; ++unit) {
     if (unit >= 0xD800 && unit <= 0xDFFF)
       continue;
     const char utf16[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
@@ -191,11 +192,11 @@ std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage) {
     // best fit, which Windows does not take either.
     if (decode.Short(*ansi) != std::optional<Bytes>(Bytes(utf16, 2)))
       continue;
-    const auto first = static_cast<unsigned char>((*ansi)[0]);
-    forms[unit] =
+    const auto lead = static_cast<unsigned char>((*ansi)[0]);
+    forms[unit - first] =
         ansi->size() == 1
-            ? first
-            : static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>((*ansi)[1]));
+            ? lead
+            : static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>((*ansi)[1]));
   }
   return forms;
 }

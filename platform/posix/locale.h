@@ -37,8 +37,10 @@ std::vector<ByteRange> LeadByteRangesOfCodeset(std::string_view codeset);
 // CP1252.
 const char* AnsiCodePageOfLocale(std::string_view locale);
 
-// The forms of the code units 0000 to FFFF in that code page, as CharacterSets gives them.
-std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage);
+// The forms of the `count` code units from `first` on in that code page, as CharacterSets gives
+// them.
+std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage, char16_t first,
+                                                std::size_t count);
 
 // Whether the character set is a Shift-JIS one ("SJIS", "Shift_JIS", "CP932", ...).
 bool IsShiftJisCodeset(std::string_view codeset);

@@ -208,16 +208,20 @@ FileStatus ScriptedPlatform::ReplaceKeepingBackup(const Bytes& target, const Byt
   return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
 }
 
-std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode() {
-  if (ansiForms)
-    return *ansiForms;
-    // Code page 932's, as a Japanese Windows gives them, whatever the locale the tests run in.
+std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode(char16_t first, std::size_t count) {
+  // Code page 932's, as a Japanese Windows gives them, whatever the locale the tests run in.
 #ifdef _WIN32
-  static const std::vector<std::uint16_t> cp932 = SystemCharacterSets().AnsiFormsOfUnicode();
+  static const std::vector<std::uint16_t> cp932 =
+      SystemCharacterSets().AnsiFormsOfUnicode(0, 0x10000);
 #else
-  static const std::vector<std::uint16_t> cp932 = AnsiFormsOfUnicodeIn("CP932");
+  static const std::vector<std::uint16_t> cp932 = AnsiFormsOfUnicodeIn("CP932", 0, 0x10000);
 #endif
-  return cp932;
+  ++formsAsked;
+  const std::vector<std::uint16_t>& forms = ansiForms ? *ansiForms : cp932;
+  const std::size_t begin = std::min<std::size_t>(first, forms.size());
+  const std::size_t end = std::min(begin + count, forms.size());
+  return std::vector<std::uint16_t>(forms.begin() + static_cast<std::ptrdiff_t>(begin),
+                                    forms.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,

@@ -49,6 +49,7 @@ class ScriptedPlatform final : public Platform {
   bool userAtHand = true;
   // The ANSI code page's forms of Unicode; code page 932's when not set (a Japanese system).
   std::optional<std::vector<std::uint16_t>> ansiForms;
+  int formsAsked = 0;  // the blocks of the forms table asked for
 
   // A dialog's answer: the path it returns, or nothing for cancel.
   void QueueOpenDialog(std::optional<Bytes> answer) { openAnswers_.push_back(std::move(answer)); }
@@ -80,7 +81,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<DialogShown> dialogs;
   std::vector<MessageBoxSettings> boxes;
   std::vector<ScreenText> notes;
-  std::vector<ScreenText> statuses;  // what ShowStatus was given
+  std::vector<ScreenText> statuses;                               // what ShowStatus was given
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // ShowProgress: read, total
   std::optional<MainWindowSettings> window;
   bool closedByProgram = false;  // the program closed its window
@@ -126,7 +127,7 @@ class ScriptedPlatform final : public Platform {
   void ShowProgress(std::uint64_t read, std::uint64_t total) override {
     progress.emplace_back(read, total);
   }
-  std::vector<std::uint16_t> AnsiFormsOfUnicode() override;
+  std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override;
   std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override;
 
   // The fault planned for this call, if any; counts the call. Used by the file wrappers.

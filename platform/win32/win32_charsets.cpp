@@ -21,9 +21,9 @@ UINT CodePageOf(std::string_view charset) {
 
 class Win32CharacterSets final : public CharacterSets {
  public:
-  std::vector<std::uint16_t> AnsiFormsOfUnicode() override {
-    std::vector<std::uint16_t> forms(0x10000, kNoAnsiForm);
-    for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+  std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override {
+    std::vector<std::uint16_t> forms(count, kNoAnsiForm);
+    for (std::uint32_t unit = first; unit < first + count && unit < 0x10000; ++unit) {
       if (unit >= 0xD800 && unit <= 0xDFFF)
         continue;
       const wchar_t character = static_cast<wchar_t>(unit);
@@ -34,10 +34,10 @@ class Win32CharacterSets final : public CharacterSets {
                                            sizeof bytes, nullptr, &usedDefault);
       if (size < 1 || size > 2 || usedDefault)
         continue;
-      const auto first = static_cast<unsigned char>(bytes[0]);
-      forms[unit] =
-          size == 1 ? first
-                    : static_cast<std::uint16_t>(first << 8 | static_cast<unsigned char>(bytes[1]));
+      const auto lead = static_cast<unsigned char>(bytes[0]);
+      forms[unit - first] =
+          size == 1 ? lead
+                    : static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(bytes[1]));
     }
     return forms;
   }
