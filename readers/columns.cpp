@@ -1,5 +1,6 @@
 #include "readers/columns.h"
 
+#include <algorithm>
 #include <array>
 
 #include "readers/readers.h"
@@ -87,6 +88,18 @@ std::string_view TrimmedBlanks(std::string_view text, const LeadByteSet& leadByt
   return first == kNone ? std::string_view() : text.substr(first, end - first);
 }
 
+// The first `byte` from `from` on, or kNone. Most fields are short or empty: their first bytes
+// are looked at one by one, before memchr takes over for a long field.
+std::size_t FindByte(std::string_view line, char byte, std::size_t from) {
+  constexpr std::size_t kNear = 16;
+  const std::size_t near = std::min(line.size(), from + kNear);
+  for (std::size_t i = from; i < near; ++i) {
+    if (line[i] == byte)
+      return i;
+  }
+  return near == line.size() ? kNone : line.find(byte, near);
+}
+
 bool HoldsAtSign(std::string_view text) {
   return LastCharPos("@", text) > 0;
 }
@@ -160,8 +173,14 @@ ColumnRole RoleOfColumn(std::string_view field) {
 }
 
 void RecordSplitter::KeepOnly(std::vector<bool> columns) {
-  keep_ = std::move(columns);
   keepAll_ = false;
+  keep_.assign(columns.begin(), columns.end());
+  kept_.clear();
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (columns[column])
+      kept_.push_back(column);
+  }
+  fields_.assign(columns.size(), {});
 }
 
 bool RecordSplitter::TakeLine(std::string_view line) {
@@ -170,12 +189,7 @@ bool RecordSplitter::TakeLine(std::string_view line) {
   } else {
     if (line.empty())
       return false;
-    inRecord_ = true;
-    anyQuoted_ = false;
-    values_.clear();
-    fields_.clear();
-    fieldStart_ = 0;
-    keepField_ = Kept(0);
+    StartRecord();
   }
   // A quote, a comma or a tab is never the second byte of a double-byte character of code page
   // 932, so each such byte is that character: no lead byte needs looking at.
@@ -186,7 +200,7 @@ bool RecordSplitter::TakeLine(std::string_view line) {
       ++at;
     }
     while (inQuotes_) {
-      const std::size_t quote = line.find('"', at);
+      const std::size_t quote = FindByte(line, '"', at);
       if (quote == kNone) {
         Append(line.substr(at));
         return false;  // the field goes on in the next line
@@ -200,7 +214,7 @@ bool RecordSplitter::TakeLine(std::string_view line) {
         inQuotes_ = false;
       }
     }
-    const std::size_t separator = line.find(separator_, at);
+    const std::size_t separator = FindByte(line, separator_, at);
     Append(line.substr(at, separator == kNone ? kNone : separator - at));
     EndField();
     if (separator == kNone) {
@@ -221,16 +235,37 @@ bool RecordSplitter::Finish() {
 }
 
 std::string_view RecordSplitter::Field(std::size_t column) const {
-  if (column >= fields_.size())
+  if (column >= fieldCount_ || column >= fields_.size())
     return {};
   const auto [first, end] = fields_[column];
   return std::string_view(values_).substr(first, end - first);
 }
 
+void RecordSplitter::StartRecord() {
+  inRecord_ = true;
+  anyQuoted_ = false;
+  values_.clear();
+  if (keepAll_) {
+    fields_.clear();
+  } else {
+    for (const std::size_t column : kept_)
+      fields_[column] = {};
+  }
+  fieldCount_ = 0;
+  fieldStart_ = 0;
+  keepField_ = Kept(0);
+}
+
 void RecordSplitter::EndField() {
-  fields_.emplace_back(fieldStart_, values_.size());
-  fieldStart_ = values_.size();
-  keepField_ = Kept(fields_.size());
+  if (keepField_) {
+    if (keepAll_)
+      fields_.emplace_back(fieldStart_, values_.size());
+    else
+      fields_[fieldCount_] = {fieldStart_, values_.size()};
+    fieldStart_ = values_.size();
+  }
+  ++fieldCount_;
+  keepField_ = Kept(fieldCount_);
 }
 
 ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {

@@ -47,7 +47,7 @@ class RecordSplitter {
   // rest of the source is its last field, and the record is whole now.
   bool Finish();
 
-  std::size_t FieldCount() const { return fields_.size(); }
+  std::size_t FieldCount() const { return fieldCount_; }
   // The field at the 0-based column; empty beyond the record and for a column not kept.
   std::string_view Field(std::size_t column) const;
   // Whether a field of the record began with a quote.
@@ -55,19 +55,23 @@ class RecordSplitter {
 
  private:
   bool Kept(std::size_t column) const {
-    return keepAll_ || (column < keep_.size() && keep_[column]);
+    return keepAll_ || (column < keep_.size() && keep_[column] != 0);
   }
   void Append(std::string_view bytes) {
     if (keepField_)
       values_.append(bytes);
   }
+  void StartRecord();
   void EndField();
 
   const char separator_;
   bool keepAll_ = true;
-  std::vector<bool> keep_;
-  Text values_;  // the kept fields of the record, one after the other
-  std::vector<std::pair<std::size_t, std::size_t>> fields_;  // where each field stands in values_
+  std::vector<char> keep_;         // by column, whether it is kept
+  std::vector<std::size_t> kept_;  // the columns kept
+  Text values_;                    // the kept fields of the record, one after the other
+  // By column, where its field stands in values_; an empty range for the columns not kept.
+  std::vector<std::pair<std::size_t, std::size_t>> fields_;
+  std::size_t fieldCount_ = 0;
   std::size_t fieldStart_ = 0;  // where the field being read begins in values_
   bool inRecord_ = false;       // a record has begun and not ended
   bool inQuotes_ = false;       // inside a quoted field
