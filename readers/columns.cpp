@@ -273,6 +273,11 @@ ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {
   // record before it had none, and so gave nothing either way.
   if (HoldsAtSign(line))
     return Header::kNone;
+  // No header row is larger: a larger first record (one line of countless fields, or a quote in
+  // the first line that never closes) is not held field by field.
+  constexpr std::size_t kLargestHeader = 64 * 1024;
+  if (records_.HeldBytes() + line.size() > kLargestHeader)
+    return Header::kNone;
   if (!records_.TakeLine(line))
     return Header::kOpen;
   return ReadHeader() ? Header::kFound : Header::kNone;

@@ -48,6 +48,8 @@ class RecordSplitter {
   bool Finish();
 
   std::size_t FieldCount() const { return fieldCount_; }
+  // The bytes of the kept fields read so far of the record.
+  std::size_t HeldBytes() const { return values_.size(); }
   // The field at the 0-based column; empty beyond the record and for a column not kept.
   std::string_view Field(std::size_t column) const;
   // Whether a field of the record began with a quote.
@@ -79,9 +81,9 @@ class RecordSplitter {
   bool anyQuoted_ = false;
 };
 
-// Reads a source whose first record may be a header row: a record that holds no at sign, has at
-// least three fields or a quoted one, and names an address column. Each record after it gives
-// one entry per address column whose field holds an at sign.
+// Reads a source whose first record may be a header row: a record of at most 64 KiB that holds no
+// at sign, has at least three fields or a quoted one, and names an address column. Each record
+// after it gives one entry per address column whose field holds an at sign.
 class ColumnReader {
  public:
   ColumnReader(char separator, TStringList& entries) : entries_(entries), records_(separator) {}
@@ -89,7 +91,8 @@ class ColumnReader {
   enum class Header {
     kOpen,   // the first record goes on in the next line (or has not begun)
     kFound,  // the first record is a header: the lines that follow are read by its columns
-    kNone,   // the source has no header; the line holds an at sign, or ends the first record
+    kNone,   // the source has no header; the line holds an at sign, ends the first record, or
+             // would make it larger than any header row (64 KiB)
   };
   // Takes a line of the first record.
   Header TakeHeaderLine(std::string_view line);

@@ -337,6 +337,15 @@ TEST(ImportCsvByColumnsTest, WithoutAHeaderEveryLineIsReadAsBefore) {
           // A first line that is no record at all.
           {"Addresses\r\nA,a@x\r\n", {"A: a@x"}},
       });
+  // A first record larger than any header row is none: a long line, or lines that a quote keeps
+  // together.
+  EXPECT_EQ(ImportCsvBytes("Name,Notes,E-mail," + Text(70000, 'x') + "\r\nA,n,a@x\r\n"),
+            std::vector<Text>{"A: n,a@x"});
+  Text longRecord = "\"Name,E-mail\r\n";
+  for (int i = 0; i < 1000; ++i)
+    longRecord += Text(100, 'x') + "\r\n";
+  EXPECT_EQ(ImportCsvBytes(longRecord + "\",Notes\r\nA,a@x,n\r\n"),
+            std::vector<Text>{"A: a@x" + kBreak + "n"});
   // Two quoted fields make a header: the quotes are no longer part of the entry.
   EXPECT_EQ(ImportCsvBytes("\"Name\",\"E-mail Address\"\r\n\"A\",\"a@x\"\r\n"),
             std::vector<Text>{"A: a@x"});
