@@ -26,7 +26,7 @@ enum class ColumnRole {
 
 // The role that a field of the header row names: its code page 932 bytes with the blanks at both
 // ends removed, ASCII letters in either case.
-ColumnRole RoleOfColumn(std::string_view name);
+ColumnRole RoleOfColumn(std::string_view field);
 
 // Splits lines into records of fields as RFC 4180 has it, at the separator given: a field that
 // begins with a quote ends at the next quote that is not doubled, "" inside it is one quote, and
