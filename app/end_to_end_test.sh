@@ -166,6 +166,67 @@ if command -v flock >/dev/null; then
   expect_files "book in.csv in.xls " "book held open"
 fi
 
+# ---- a CSV with a header row, read by its columns
+
+fresh
+# Outlook in Japanese, code page 932: every field quoted, the notes over two lines (CR LF inside
+# the quotes). The header "姓","名","ミドル ネーム","会社","電子メール アドレス","電子メールの種類",
+# "電子メール表示名","電子メール 2 アドレス","メモ"; then 山田 太郎 of 表参道商事 (表 is 95 5C) with
+# two addresses and the notes 取引先 / "院長"の紹介 (院 is 89 40), 鈴木 花子 with the second
+# address only, and 能登 without any.
+printf '"\x90\xA9","\x96\xBC","\x83~\x83h\x83\x8B \x83l\x81[\x83\x80","\x89\xEF\x8E\xD0",' \
+  >"$work/run/outlook.csv"
+printf '"\x93d\x8Eq\x83\x81\x81[\x83\x8B \x83A\x83h\x83\x8C\x83X","\x93d\x8Eq\x83\x81\x81[\x83\x8B\x82\xCC\x8E\xED\x97\xDE",' \
+  >>"$work/run/outlook.csv"
+printf '"\x93d\x8Eq\x83\x81\x81[\x83\x8B\x95\\\x8E\xA6\x96\xBC","\x93d\x8Eq\x83\x81\x81[\x83\x8B 2 \x83A\x83h\x83\x8C\x83X","\x83\x81\x83\x82"\r\n' \
+  >>"$work/run/outlook.csv"
+printf '"\x8ER\x93c","\x91\xBE\x98Y","","\x95\\\x8EQ\x93\xB9\x8F\xA4\x8E\x96","taro@example.jp","SMTP",' \
+  >>"$work/run/outlook.csv"
+printf '"\x8ER\x93c \x91\xBE\x98Y (taro@example.jp)","taro@example.ne.jp","\x8E\xE6\x88\xF8\x90\xE6\r\n""\x89@\x92\xB7""\x82\xCC\x8F\xD0\x89\xEE"\r\n' \
+  >>"$work/run/outlook.csv"
+printf '"\x97\xE9\x96\xD8","\x89\xD4\x8Eq","","","","","","hanako@example.com",""\r\n' \
+  >>"$work/run/outlook.csv"
+printf '"\x94\\\x93o","","","","","","","",""\r\n' >>"$work/run/outlook.csv"
+run outlook.csv book-outlook
+expect_status 0 "Outlook's CSV"
+outlook_notes='\t0\t\t\t\t\t\x8E\xE6\x88\xF8\x90\xE6\\n"\x89@\x92\xB7"\x82\xCC\x8F\xD0\x89\xEE'
+expect_grouped_book "$work/run/book-outlook" \
+  "\x8ER\x93c \x91\xBE\x98Y: taro@example.jp${outlook_notes}\r\n\x8ER\x93c \x91\xBE\x98Y: taro@example.ne.jp${outlook_notes}\r\n\x97\xE9\x96\xD8 \x89\xD4\x8Eq: hanako@example.com\r\nEND GROUP\r\n" \
+  "Outlook's CSV"
+expect_contains "$out" "3 件のアドレスを追加しました．" "Outlook's CSV: the count"
+
+# Google Contacts: UTF-8 with a byte-order mark, two addresses in one value as they stand, the
+# notes メモ〜 / 二行目 (〜 becomes 81 60), and a name made of the given and family names.
+yamada_utf8=$'\xE5\xB1\xB1\xE7\x94\xB0'
+taro_utf8=$'\xE5\xA4\xAA\xE9\x83\x8E'
+printf '\xEF\xBB\xBFName,Given Name,Additional Name,Family Name,Yomi Name,Nickname,Notes,' \
+  >"$work/run/google.csv"
+printf 'Group Membership,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,E-mail 2 - Value\r\n' \
+  >>"$work/run/google.csv"
+printf '%s %s,%s,,%s,,,"\xE3\x83\xA1\xE3\x83\xA2\xE3\x80\x9C\r\n\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE",' \
+  "$yamada_utf8" "$taro_utf8" "$taro_utf8" "$yamada_utf8" >>"$work/run/google.csv"
+printf '* My Contacts,* Home,taro@example.jp ::: taro2@example.jp,* Work,taro@example.com\r\n' \
+  >>"$work/run/google.csv"
+printf ',John,,Doe,,,,* My Contacts,* Home,john@example.com,,\r\n' >>"$work/run/google.csv"
+run google.csv book-google
+expect_status 0 "Google's CSV"
+google_notes='\t0\t\t\t\t\t\x83\x81\x83\x82\x81\x60\\n\x93\xF1\x8Ds\x96\xDA'
+expect_grouped_book "$work/run/book-google" \
+  "\x8ER\x93c \x91\xBE\x98Y: taro@example.jp ::: taro2@example.jp${google_notes}\r\n\x8ER\x93c \x91\xBE\x98Y: taro@example.com${google_notes}\r\nJohn Doe: john@example.com\r\nEND GROUP\r\n" \
+  "Google's CSV"
+expect_contains "$out" "UTF-8 から変換しました．" "Google's CSV: converted"
+
+# Thunderbird's tab-separated export, a .txt file.
+printf 'First Name\tLast Name\tDisplay Name\tNickname\tPrimary Email\tSecondary Email\tNotes\t\r\n' \
+  >"$work/run/thunderbird.txt"
+printf 'Taro\tYamada\tTaro Yamada\t\ttaro@example.jp\t\t"He said ""hi""\r\nbye"\t\r\n' \
+  >>"$work/run/thunderbird.txt"
+run thunderbird.txt book-thunderbird
+expect_status 0 "Thunderbird's tab-separated text"
+expect_bytes "$work/run/book-thunderbird" \
+  'Taro Yamada: taro@example.jp\t0\t\t\t\t\tHe said "hi"\\nbye\r\n' \
+  "Thunderbird's tab-separated text"
+
 # ---- the locale
 
 fresh

@@ -1,4 +1,6 @@
-// ".csv": whole sources through ImportCsv.
+// ".csv": whole sources through ImportCsv, read line by line or, after a header row, by columns.
+#include <algorithm>
+
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_fuzz.h"
 
@@ -6,22 +8,36 @@ using namespace selvane;
 using namespace selvane::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Text kOwnBytes = Text(": ") + kNotesBreak;
+  static const Text kLineBytes = Text(": ") + kNotesBreak;
+  static const Text kColumnBytes = Text(": \\n") + kNotesBreak;
+  // Only a header row that may name an address column makes the file be read by columns, whose
+  // notes may hold "\n" for their line breaks.
+  std::string_view text = size == 0
+                              ? std::string_view()
+                              : std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
+  text = text.substr(0, text.find('\0'));
+  const bool mayHaveColumns = MayNameAnAddressColumn(text);
   Fuzzed fuzzed;
-  if (!FuzzReader({ImportCsv, kOwnBytes, '\0'}, data, size, &fuzzed))
+  if (!FuzzReader({ImportCsv, mayHaveColumns ? kColumnBytes : kLineBytes, '\0'}, data, size,
+                  &fuzzed))
     return 0;
 
-  // A line of the source gives one entry at most; a line ends at CR, LF or CR LF.
-  const std::string_view source = fuzzed.source.substr(0, fuzzed.source.find('\0'));
-  std::size_t lines = 0;
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '\n' ||
-        (source[i] == '\r' && (i + 1 == source.size() || source[i + 1] != '\n')))
+  if (mayHaveColumns) {
+    // Each entry takes an address field of its own, with an at sign.
+    Require(fuzzed.result.entries.size() <=
+                static_cast<std::size_t>(std::count(text.begin(), text.end(), '@')),
+            "one entry per at sign at most");
+  } else {
+    // Every line is read by itself and gives one entry at most; a line ends at CR, LF or CR LF.
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+        ++lines;
+    }
+    if (!text.empty() && text.back() != '\r' && text.back() != '\n')
       ++lines;
+    Require(fuzzed.result.entries.size() <= lines, "one entry per source line at most");
   }
-  if (!source.empty() && source.back() != '\r' && source.back() != '\n')
-    ++lines;
-  Require(fuzzed.result.entries.size() <= lines, "one entry per source line at most");
   for (const Text& entry : fuzzed.result.entries) {
     Require(entry.find_first_of(std::string_view("\n\0", 2)) == Text::npos,
             "no entry holds a LF or a NUL");

@@ -142,4 +142,9 @@ std::vector<std::string_view> SourceLines(std::string_view source) {
   return lines;
 }
 
+bool MayNameAnAddressColumn(std::string_view text) {
+  return UpperAscii(text).find("MAIL") != Text::npos ||
+         text.find("\x83\x81\x81\x5B\x83\x8B") != std::string_view::npos;
+}
+
 }  // namespace selvane::fuzz

@@ -67,4 +67,8 @@ LineEnds LineEndsOf(std::string_view source);
 // LF after it along, or at a LF where the text holds no CR.
 std::vector<std::string_view> SourceLines(std::string_view source);
 
+// Whether the text may hold the name of an address column of a header row: "mail" in any letter
+// case, or メール. A source whose header row cannot hold one is read line by line.
+bool MayNameAnAddressColumn(std::string_view text);
+
 }  // namespace selvane::fuzz

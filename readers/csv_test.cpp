@@ -120,6 +120,237 @@ TEST(ImportCsvTest, AMillionLinesToRemove) {
   EXPECT_EQ(ImportCsvBytes(file), std::vector<Text>{"Last: l@x"});
 }
 
+// ---- Files whose first record is a header row: read by their columns
+
+// clang-format off
+// 山田, 太郎, 鈴木, 花子
+const Text kYamada = "\x8E\x52\x93\x63";
+const Text kTaro = "\x91\xBE\x98\x59";
+const Text kSuzuki = "\x97\xE9\x96\xD8";
+const Text kHanako = "\x89\xD4\x8E\x71";
+// 電子メール
+const Text kDenshiMail = "\x93\x64\x8E\x71\x83\x81\x81\x5B\x83\x8B";
+// アドレス
+const Text kAddressKana = "\x83\x41\x83\x68\x83\x8C\x83\x58";
+// 取引先
+const Text kClient = "\x8E\xE6\x88\xF8\x90\xE6";
+// clang-format on
+
+TEST(ImportCsvByColumnsTest, TheExportsOfMailProgramsAndWebMails) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          // Thunderbird in English: a comma at the end of every line.
+          {testing::CrLfLines({"First Name,Last Name,Display Name,Nickname,Primary Email,"
+                               "Secondary Email,Screen Name,Work Phone,Notes,",
+                               "Taro,Yamada,Taro Yamada,taro,taro@example.jp,t@example.com,,"
+                               "03-1234,Friend,",
+                               "Hanako,Suzuki,,,hanako@example.jp,,,,,"}),
+           {"Taro Yamada: taro@example.jp" + kBreak + "Friend",
+            "Taro Yamada: t@example.com" + kBreak + "Friend", "Hanako Suzuki: hanako@example.jp"}},
+          // Thunderbird in Japanese: 名,姓,表示名,ニックネーム,電子メール,第 2 電子メール,
+          // 勤務先電話番号,メモ
+          {testing::CrLfLines(
+               {"\x96\xBC,\x90\xA9,\x95\x5C\x8E\xA6\x96\xBC,"
+                "\x83\x6A\x83\x62\x83\x4E\x83\x6C\x81\x5B\x83\x80," +
+                    kDenshiMail + ",\x91\xE6 2 " + kDenshiMail +
+                    ",\x8B\xCE\x96\xB1\x90\xE6\x93\x64\x98\x62\x94\xD4\x8D\x86,\x83\x81\x83\x82",
+                kTaro + "," + kYamada + ",,,taro@example.jp,,03-1234,",
+                kHanako + "," + kSuzuki + ",,,,hanako@example.jp,," + kClient}),
+           {kYamada + " " + kTaro + ": taro@example.jp",
+            kSuzuki + " " + kHanako + ": hanako@example.jp" + kBreak + kClient}},
+          // Outlook in English: every field quoted, notes over several lines.
+          {testing::CrLfLines({"\"First Name\",\"Middle Name\",\"Last Name\",\"Title\","
+                               "\"E-mail Address\",\"E-mail Type\",\"E-mail Display Name\","
+                               "\"E-mail 2 Address\",\"Notes\"",
+                               "\"John\",\"Q\",\"Doe\",\"\",\"john@example.com\",\"SMTP\","
+                               "\"John Doe (john@example.com)\",\"\",\"Line one",
+                               "Line \"\"two\"\"\"",
+                               "\"Jane\",\"\",\"Roe\",\"Dr.\",\"\",\"\",\"\","
+                               "\"jane@example.com\",\"\""}),
+           {"John Q Doe: john@example.com" + kBreak + "Line one\\nLine \"two\"",
+            "Jane Roe: jane@example.com"}},
+          // Outlook in Japanese: "姓","名","ミドル ネーム","電子メール アドレス",
+          // "電子メールの種類","電子メール表示名","電子メール 2 アドレス","メモ"
+          {testing::CrLfLines(
+               {"\"\x90\xA9\",\"\x96\xBC\",\"\x83\x7E\x83\x68\x83\x8B \x83\x6C\x81\x5B\x83\x80\","
+                "\"" +
+                    kDenshiMail + " " + kAddressKana + "\",\"" + kDenshiMail +
+                    "\x82\xCC\x8E\xED\x97\xDE\",\"" + kDenshiMail +
+                    "\x95\x5C\x8E\xA6\x96\xBC\",\"" + kDenshiMail + " 2 " + kAddressKana +
+                    "\",\"\x83\x81\x83\x82\"",
+                "\"" + kYamada + "\",\"" + kTaro + "\",\"\",\"taro@example.jp\",\"SMTP\",\"" +
+                    kYamada + " " + kTaro + " (taro@example.jp)\",\"taro@example.ne.jp\",\"" +
+                    kClient + "\"",
+                "\"" + kSuzuki + "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\""}),
+           {kYamada + " " + kTaro + ": taro@example.jp" + kBreak + kClient,
+            kYamada + " " + kTaro + ": taro@example.ne.jp" + kBreak + kClient}},
+          // Google Contacts, the old export: two addresses in one value are taken as they stand.
+          {testing::CrLfLines({"Name,Given Name,Additional Name,Family Name,Yomi Name,Nickname,"
+                               "Notes,Group Membership,E-mail 1 - Type,E-mail 1 - Value,"
+                               "E-mail 2 - Type,E-mail 2 - Value",
+                               "Taro Yamada,Taro,,Yamada,,,memo,* My Contacts,* Home,"
+                               "a@example.jp ::: b@example.jp,Work,c@example.com"}),
+           {"Taro Yamada: a@example.jp ::: b@example.jp" + kBreak + "memo",
+            "Taro Yamada: c@example.com" + kBreak + "memo"}},
+          // Google Contacts since 2023.
+          {testing::CrLfLines({"First Name,Middle Name,Last Name,Phonetic First Name,Nickname,"
+                               "Notes,Labels,E-mail 1 - Label,E-mail 1 - Value",
+                               "John,,Doe,,,,* myContacts,* Home,john@example.com"}),
+           {"John Doe: john@example.com"}},
+          // A spreadsheet's table: 氏名,メールアドレス,備考
+          {testing::CrLfLines(
+               {"\x8E\x81\x96\xBC,\x83\x81\x81\x5B\x83\x8B" + kAddressKana + ",\x94\xF5\x8D\x6C",
+                kYamada + " " + kTaro + ",taro@example.jp," + kClient}),
+           {kYamada + " " + kTaro + ": taro@example.jp" + kBreak + kClient}},
+      });
+}
+
+TEST(ImportCsvByColumnsTest, TheNameFromTheNameColumns) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  const Text header = "Display Name,First Name,Middle Name,Last Name,Nickname,E-mail";
+  struct Case {
+    Text record;
+    Text entry;
+  };
+  const Case cases[] = {
+      {"D,F,M,L,N,a@x", "D: a@x"},
+      {" D \t,F,M,L,N,a@x", "D: a@x"},
+      {"\"Doe, John\",F,M,L,N,a@x", "Doe, John: a@x"},
+      // A display name of blanks only is none: given, middle and family, the empty ones left
+      // out.
+      {" ,F,M,L,N,a@x", "F M L: a@x"},
+      {"\x81\x40,F,,L,N,a@x", "F L: a@x"},
+      {",, M ,,N,a@x", "M: a@x"},
+      // Family first where any of them is Japanese.
+      {"," + kTaro + ",," + kYamada + ",N,a@x", kYamada + " " + kTaro + ": a@x"},
+      {"," + kTaro + ",M," + kYamada + ",,a@x", kYamada + " M " + kTaro + ": a@x"},
+      {",Taro,," + kYamada + ",,a@x", kYamada + " Taro: a@x"},
+      // Then the nickname, then nothing.
+      {",,,,Nick,a@x", "Nick: a@x"},
+      {",,,,,a@x", ": a@x"},
+      // A line break in a name is a space in the book.
+      {"\"Line one\r\nLine two\",,,,,a@x", "Line one Line two: a@x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ImportCsvBytes(header + "\r\n" + c.record + "\r\n"), std::vector<Text>{c.entry})
+        << Escaped(c.record);
+  }
+  // Only the first column of a role counts.
+  EXPECT_EQ(ImportCsvBytes("Name,Display Name,Notes,Notes,E-mail\r\n,Second,n1,n2,a@x\r\n"),
+            std::vector<Text>{": a@x" + kBreak + "n1"});
+}
+
+TEST(ImportCsvByColumnsTest, OneEntryPerAddressThatHoldsAnAtSign) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  const Text header = "Name,E-mail 1,Phone,E-mail 2,E-mail 3\r\n";
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          {header + "A,a@x,1,b@y,c@z\r\n", {"A: a@x", "A: b@y", "A: c@z"}},
+          {header + "B,,1,b@y,\r\n", {"B: b@y"}},
+          {header + "C,none,1,,\r\n", {}},
+          {header + "D, a@x\t,1,\"\tb@y\r\n\",\"\x81\x40"
+                    "c@z\x81\x40\"\r\n",
+           {"D: a@x", "D: b@y", "D: c@z"}},
+          // 89 40 is 院, whose second byte is no at sign; after 89 89 the at sign is one.
+          {header + "E,\x89\x40,1,x\x89\x40y,\x89\x89@z\r\n", {"E: \x89\x89@z"}},
+          // Fewer fields than the header: the rest are empty; more: they are passed over.
+          {header + "F,f@x\r\n", {"F: f@x"}},
+          {header + "G,g@x,1,,,extra@y\r\n", {"G: g@x"}},
+          // The header itself gives nothing, and neither does a file of it alone.
+          {header, {}},
+      });
+}
+
+TEST(ImportCsvByColumnsTest, WithoutLeadBytesEveryAtSignCounts) {
+  ScopedLeadBytes none{LeadByteSet()};
+  EXPECT_EQ(ImportCsvBytes("Name,Phone,E-mail\r\nA,1,\x89\x40\r\n"),
+            std::vector<Text>{"A: \x89\x40"});
+}
+
+TEST(ImportCsvByColumnsTest, NotesWithTheirLineBreaks) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  const Text header = "Name,E-mail,Notes\r\n";
+  struct Case {
+    Text notes;
+    Text written;  // nothing: no notes break
+  };
+  const Case cases[] = {
+      {"memo", "memo"},
+      {"\"one\r\ntwo\rthree\nfour\"", "one\\ntwo\\nthree\\nfour"},
+      {"\"a\r\n\r\nb\"", "a\\n\\nb"},
+      {"\"say \"\"hi\"\", then, bye\"", "say \"hi\", then, bye"},
+      {"\"memo\r\n\"", "memo"},
+      {"back\\nslash", "back\\nslash"},
+      {"", ""},
+      {" ", ""},
+      {"\"\r\n\"", ""},
+  };
+  for (const Case& c : cases) {
+    const Text entry = c.written.empty() ? "A: a@x" : "A: a@x" + kBreak + c.written;
+    EXPECT_EQ(ImportCsvBytes(header + "A,a@x," + c.notes + "\r\n"), std::vector<Text>{entry})
+        << Escaped(c.notes);
+  }
+}
+
+TEST(ImportCsvByColumnsTest, AQuoteThatNeverClosesTakesTheRestOfTheFile) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(ImportCsv,
+                         {
+                             {"Name,E-mail,Notes\r\nA,a@x,\"open\r\nB,b@y,more\r\n",
+                              {"A: a@x" + kBreak + "open\\nB,b@y,more"}},
+                             {"Name,E-mail,Notes\r\nA,\"a@x\r\nB,b@y,n\r\n", {"A: a@x B,b@y,n"}},
+                         });
+}
+
+TEST(ImportCsvByColumnsTest, LineEndsEmptyLinesAndTheEndOfTheText) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  const std::vector<Text> expected = {"A: a@x" + kBreak + "one\\ntwo", "B: b@y"};
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const Text file = Text(end) + "Name,E-mail,Notes" + end + "A,a@x,\"one" + end + "two\"" + end +
+                      end + end + "B,b@y,";
+    EXPECT_EQ(ImportCsvBytes(file), expected) << Escaped(end);
+  }
+  // A NUL ends the text; 0x1A is a byte like any other.
+  EXPECT_EQ(ImportCsvBytes("Name,E-mail,Notes\r\nA,a@x,\x1A\r\nB,b@y,\"n\0\"\r\nC,c@z\r\n"s),
+            (std::vector<Text>{"A: a@x" + kBreak + "\x1A", "B: b@y" + kBreak + "n"}));
+}
+
+TEST(ImportCsvByColumnsTest, WithoutAHeaderEveryLineIsReadAsBefore) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          // Two plain fields: a name and an address, and the third field of a line the notes.
+          {"Name,E-mail Address\r\nName A,a@x,Friend\r\nB,b@y,x,y\r\n",
+           {"Name A: a@x" + kBreak + "Friend", "B: b@y,x" + kBreak + "y"}},
+          // No address column, or an at sign in the first record.
+          {"Name,Phone,Notes\r\nA,a@x,1,n\r\n", {"A: a@x,1" + kBreak + "n"}},
+          {"Name,E-mail,Notes,a@x\r\nB,b@y,n,m\r\n",
+           {"Name: E-mail,Notes,a@x", "B: b@y,n" + kBreak + "m"}},
+          // A quote that opens a first record with no at sign, and a line with one after it.
+          {"\"Name,E-mail,Notes\r\nA,a@x,n\r\n", {"A: a@x" + kBreak + "n"}},
+          {"\"Name,E-mail\r\nNotes\r\n\"A,a@x,n\r\n", {"\"A: a@x" + kBreak + "n"}},
+          {"\r\n\r\nName,E-mail\r\nA,a@x\r\n", {"A: a@x"}},
+          // A first line that is no record at all.
+          {"Addresses\r\nA,a@x\r\n", {"A: a@x"}},
+      });
+  // A first record larger than any header row is none: a long line, or lines that a quote keeps
+  // together.
+  EXPECT_EQ(ImportCsvBytes("Name,Notes,E-mail," + Text(70000, 'x') + "\r\nA,n,a@x\r\n"),
+            std::vector<Text>{"A: n,a@x"});
+  Text longRecord = "\"Name,E-mail\r\n";
+  for (int i = 0; i < 1000; ++i)
+    longRecord += Text(100, 'x') + "\r\n";
+  EXPECT_EQ(ImportCsvBytes(longRecord + "\",Notes\r\nA,a@x,n\r\n"),
+            std::vector<Text>{"A: a@x" + kBreak + "n"});
+  // Two quoted fields make a header: the quotes are no longer part of the entry.
+  EXPECT_EQ(ImportCsvBytes("\"Name\",\"E-mail Address\"\r\n\"A\",\"a@x\"\r\n"),
+            std::vector<Text>{"A: a@x"});
+}
+
 TEST(ImportCsvTest, ASourceThatCannotBeOpenedIsAnError) {
   platform::ScriptedPlatform system;
   TStringList list;

@@ -29,8 +29,9 @@ struct ReaderRun {
   bool converted = false;
 };
 
-// ".csv": reads the file line by line and turns each line "name,address[,...,notes]" into an
-// entry line; every other line is passed over.
+// ".csv": a file whose first record is a header row naming an address column gives one entry
+// line per address of each record after it. Any other file is read line by line, and each line
+// "name,address[,...,notes]" becomes an entry line; every other line is passed over.
 void ImportCsv(const ReaderRun& run);
 
 // ".ldif": each record, from its dn line on, gives an entry line per address: a Netscape dn
@@ -39,7 +40,8 @@ void ImportCsv(const ReaderRun& run);
 // Folded lines are joined and base64 values decoded, their UTF-8 converted.
 void ImportLdif(const ReaderRun& run);
 
-// ".txt": a printed listing. Each line holding an at sign, directly below a label line
+// ".txt": a tab-separated table whose first line is a header row, read as ImportCsv reads one;
+// else a printed listing. Each line holding an at sign, directly below a label line
 // "電子メール アドレス :" (or its half-width form) or below another such line, gives an entry
 // line; the name is the line above the label.
 void ImportTextListing(const ReaderRun& run);

@@ -1,3 +1,4 @@
+#include "readers/columns.h"
 #include "readers/readers.h"
 #include "text/line_reader.h"
 #include "text/messages.h"
@@ -14,11 +15,27 @@ bool IsAddressLine(const Text& line) {
   return LastCharPos("@", line) > 0;
 }
 
+// Thunderbird's tab-separated export: the first line is a header row naming the columns, and the
+// rest is read by them. False, having read nothing more, where the first line is no such header.
+bool ReadByColumns(LineReader& source, const Text& firstLine, TStringList& entries) {
+  ColumnReader columns('\t', entries);
+  if (columns.TakeHeaderLine(firstLine) != ColumnReader::Header::kFound)
+    return false;
+  Text line;
+  while (!source.AtEnd()) {
+    source.ReadLine(line);
+    columns.TakeLine(line);
+  }
+  columns.Finish();
+  return true;
+}
+
 }  // namespace
 
-// The listing is read through a window of three lines: the name, the line that may be a label,
-// and the line just read. The addresses must follow the label without a gap; the first line
-// without an at sign ends them.
+// A listing whose first line names the columns of a table is read by them. Any other listing is
+// read through a window of three lines: the name, the line that may be a label, and the line just
+// read. The addresses must follow the label without a gap; the first line without an at sign ends
+// them.
 void ImportTextListing(const ReaderRun& run) {
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);
@@ -27,8 +44,13 @@ void ImportTextListing(const ReaderRun& run) {
   Text labelCandidate;
   Text current;
   Text entry;
-  if (!source.AtEnd())
+  if (!source.AtEnd()) {
     source.ReadLine(nameLine);
+    if (ReadByColumns(source, nameLine, run.entries)) {
+      source.Close();
+      return;
+    }
+  }
   if (!source.AtEnd())
     source.ReadLine(labelCandidate);
   while (!source.AtEnd()) {

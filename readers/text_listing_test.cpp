@@ -106,6 +106,52 @@ TEST(ImportTextListingTest, TheLineReaderDecidesWhereTheInputEnds) {
       });
 }
 
+// Thunderbird's tab-separated export, with its header row in the first line.
+const Text kTabHeader =
+    "First Name\tLast Name\tDisplay Name\tNickname\tPrimary Email\tSecondary Email\tNotes\t";
+const Text kBreak = kNotesBreak;
+
+TEST(ImportTextListingTest, ATableWithAHeaderRowIsReadByItsColumns) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportTextListing,
+      {
+          {testing::CrLfLines({kTabHeader,
+                               "Taro\tYamada\tTaro Yamada\t\ttaro@x\tt@y\t\"He said \"\"hi\"\"",
+                               "bye, then\"\t", "Hanako\tSuzuki\t\t\thanako@x\t\t\t"}),
+           {"Taro Yamada: taro@x" + kBreak + "He said \"hi\"\\nbye, then",
+            "Taro Yamada: t@y" + kBreak + "He said \"hi\"\\nbye, then", "Hanako Suzuki: hanako@x"}},
+          // Commas are no separators here.
+          {testing::CrLfLines({kTabHeader, "A,B\t\tC,D\t\ta@x,b@y\t\t"}), {"C,D: a@x,b@y"}},
+          // Lines as the listing has them: a LF alone ends them only in a file without a CR, and
+          // is a line break of the notes elsewhere; 0x1A ends the input.
+          {kTabHeader + "\nA\t\t\t\ta@x\t\tone\ntwo\"\n", {"A: a@x" + kBreak + "one"}},
+          {kTabHeader + "\r\nA\t\t\t\ta@x\t\tone\ntwo\r\n", {"A: a@x" + kBreak + "one\\ntwo"}},
+          {testing::CrLfLines({kTabHeader, "A\t\t\t\ta@x\t\t\"open"}) + "\x1A" +
+               testing::CrLfLines({"B\t\t\t\tb@y\t\t"}),
+           {"A: a@x" + kBreak + "open"}},
+      });
+}
+
+TEST(ImportTextListingTest, AnyOtherFirstLineIsTheNameOfAListing) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportTextListing,
+      {
+          // Two plain fields, commas, an at sign, a quote left open, no address column.
+          {testing::CrLfLines({"Name\tE-mail Address", kLabel, "a@x"}),
+           {"Name\tE-mail Address: a@x"}},
+          {testing::CrLfLines({"Name,Notes,E-mail", kLabel, "a@x"}), {"Name,Notes,E-mail: a@x"}},
+          {testing::CrLfLines({"Name\tNotes\tE-mail\tme@x", kLabel, "a@x"}),
+           {"Name\tNotes\tE-mail\tme@x: a@x"}},
+          {testing::CrLfLines({"\"Name\tNotes\tE-mail", kLabel, "a@x\"\tb"}),
+           {"\"Name\tNotes\tE-mail: a@x\"\tb"}},
+          {testing::CrLfLines({"Name\tPhone\tNotes", kLabel, "a@x"}), {"Name\tPhone\tNotes: a@x"}},
+          // The header must be the first line.
+          {testing::CrLfLines({"", kTabHeader, "A\t\t\t\ta@x\t\t"}), {}},
+      });
+}
+
 TEST(ImportTextListingTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   TempFolder folder;

@@ -5,10 +5,11 @@
 //
 //   generate_sources --format FORMAT --bytes N [--seed S] OUTPUT
 //
-// FORMAT: csv, ldif, txt, vcf, adr, book, or one of the hostile shapes hostile-csv-removals,
-// hostile-csv-lead-bytes, hostile-vcard-notes, hostile-adr-fields, hostile-ldif-lines,
-// hostile-book. The file is at least N bytes, ending with a whole record. Prints the number of
-// entry lines that the file gives as a source (for a book: its number of lines).
+// FORMAT: csv, csv-outlook, ldif, txt, vcf, adr, book, or one of the hostile shapes
+// hostile-csv-removals, hostile-csv-lead-bytes, hostile-vcard-notes, hostile-adr-fields,
+// hostile-ldif-lines, hostile-book. The file is at least N bytes, ending with a whole record.
+// Prints the number of entry lines that the file gives as a source (for a book: its number of
+// lines).
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -122,8 +123,8 @@ const std::string_view kNoteWords[] = {
     "\x8B\x40\x8A\x42\x90\xDD\x8C\x76",                  // 機械設計
     "\x96\x40\x96\xB1\x95\x94",                          // 法務部
 };
-// 名前,電子メール アドレス,メモ
-constexpr std::string_view kCsvHeader = "\x96\xBC\x91\x4F,\x93\x64\x8E\x71\x83\x81\x81\x5B\x83\x8B \x83\x41\x83\x68\x83\x8C\x83\x58,\x83\x81\x83\x82";
+// 名前,電子メール アドレス
+constexpr std::string_view kCsvHeader = "\x96\xBC\x91\x4F,\x93\x64\x8E\x71\x83\x81\x81\x5B\x83\x8B \x83\x41\x83\x68\x83\x8C\x83\x58";
 // 自宅電話 :
 constexpr std::string_view kPhoneLabel = "\x8E\xA9\x91\xEE\x93\x64\x98\x62 : ";
 // メモ :
@@ -139,6 +140,8 @@ constexpr std::string_view kCrLf = "\r\n";
 
 // One person of an exported address book.
 struct Person {
+  const Name* family;
+  const Name* given;
   std::string name;  // family and given name, with an ASCII or ideographic space between
   std::string address;
   std::string secondAddress;  // empty for most
@@ -169,6 +172,8 @@ Person MakePerson(Random& random) {
   const Name& family = random.Pick(kFamilyNames);
   const Name& given = random.Pick(kGivenNames);
   Person person;
+  person.family = &family;
+  person.given = &given;
   person.name = family.kanji;
   person.name += random.Percent(40) ? kWideSpace : " ";
   person.name += given.kanji;
@@ -223,7 +228,8 @@ class Output {
 // Each writer appends one record to the buffer and returns the entry lines it gives.
 using RecordWriter = std::function<std::uint64_t(Random&, std::string&)>;
 
-// name,address,notes with a header line first; some lines have no notes field, a few no address.
+// name,address,notes after a header line of two fields, which names no notes column and so
+// leaves each line to be read by itself; some lines have no notes field, a few no address.
 std::uint64_t CsvRecord(Random& random, std::string& out) {
   const Person person = MakePerson(random);
   out += person.name;
@@ -237,6 +243,157 @@ std::uint64_t CsvRecord(Random& random, std::string& out) {
   }
   out += kCrLf;
   return noAddress ? 0 : 1;
+}
+
+// Outlook's export: 92 columns, every field quoted, most of them empty; the notes over several
+// lines, now and then with a doubled quote.
+constexpr std::string_view kOutlookColumns[] = {
+    "Title",
+    "First Name",
+    "Middle Name",
+    "Last Name",
+    "Suffix",
+    "Company",
+    "Department",
+    "Job Title",
+    "Business Street",
+    "Business Street 2",
+    "Business Street 3",
+    "Business City",
+    "Business State",
+    "Business Postal Code",
+    "Business Country/Region",
+    "Home Street",
+    "Home Street 2",
+    "Home Street 3",
+    "Home City",
+    "Home State",
+    "Home Postal Code",
+    "Home Country/Region",
+    "Other Street",
+    "Other Street 2",
+    "Other Street 3",
+    "Other City",
+    "Other State",
+    "Other Postal Code",
+    "Other Country/Region",
+    "Assistant's Phone",
+    "Business Fax",
+    "Business Phone",
+    "Business Phone 2",
+    "Callback",
+    "Car Phone",
+    "Company Main Phone",
+    "Home Fax",
+    "Home Phone",
+    "Home Phone 2",
+    "ISDN",
+    "Mobile Phone",
+    "Other Fax",
+    "Other Phone",
+    "Pager",
+    "Primary Phone",
+    "Radio Phone",
+    "TTY/TDD Phone",
+    "Telex",
+    "Account",
+    "Anniversary",
+    "Assistant's Name",
+    "Billing Information",
+    "Birthday",
+    "Business Address PO Box",
+    "Categories",
+    "Children",
+    "Directory Server",
+    "E-mail Address",
+    "E-mail Type",
+    "E-mail Display Name",
+    "E-mail 2 Address",
+    "E-mail 2 Type",
+    "E-mail 2 Display Name",
+    "E-mail 3 Address",
+    "E-mail 3 Type",
+    "E-mail 3 Display Name",
+    "Gender",
+    "Government ID Number",
+    "Hobby",
+    "Home Address PO Box",
+    "Initials",
+    "Internet Free Busy",
+    "Keywords",
+    "Language",
+    "Location",
+    "Manager's Name",
+    "Mileage",
+    "Notes",
+    "Office Location",
+    "Organizational ID Number",
+    "Other Address PO Box",
+    "Priority",
+    "Private",
+    "Profession",
+    "Referred By",
+    "Sensitivity",
+    "Spouse",
+    "User 1",
+    "User 2",
+    "User 3",
+    "User 4",
+    "Web Page",
+};
+
+std::string OutlookHeader() {
+  std::string header;
+  for (const std::string_view column : kOutlookColumns)
+    header += (header.empty() ? "\"" : ",\"") + std::string(column) + "\"";
+  return header + "\r\n";
+}
+
+std::uint64_t OutlookRecord(Random& random, std::string& out) {
+  const Person person = MakePerson(random);
+  const bool second = !person.secondAddress.empty();
+  std::string notes = person.notes;
+  if (!notes.empty() && random.Percent(70)) {
+    notes += "\r\n" + std::string(kPhoneLabel) + person.phone + "\r\n";
+    notes += random.Percent(20) ? "\"\"" + std::string(random.Pick(kNoteWords)) + "\"\""
+                                : std::string(random.Pick(kNoteWords));
+  }
+  const std::string displayName = person.name + " (" + person.address + ")";
+  std::map<std::string_view, std::string> values = {
+      {"First Name", std::string(person.given->kanji)},
+      {"Last Name", std::string(person.family->kanji)},
+      {"Business Phone", person.phone},
+      {"Anniversary", "0/0/00"},
+      {"Birthday", "0/0/00"},
+      {"E-mail Address", person.address},
+      {"E-mail Type", "SMTP"},
+      {"E-mail Display Name", displayName},
+      {"E-mail 2 Address", person.secondAddress},
+      {"E-mail 2 Type", second ? "SMTP" : ""},
+      {"Gender", "Unspecified"},
+      {"Notes", notes},
+      {"Priority", "Normal"},
+      {"Private", "False"},
+      {"Sensitivity", "Normal"},
+  };
+  if (random.Percent(30)) {
+    std::string& mobile = values["Mobile Phone"];
+    mobile = "090-" + Digits(random, 4);
+    mobile += "-" + Digits(random, 4);
+  }
+  if (random.Percent(30))
+    values["Categories"] = std::string(random.Pick(kNoteWords));
+  bool first = true;
+  for (const std::string_view column : kOutlookColumns) {
+    out += first ? "\"" : ",\"";
+    first = false;
+    const auto value = values.find(column);
+    if (value != values.end())
+      out += value->second;
+    out += '"';
+  }
+  out += kCrLf;
+  return second ? 2 : 1;
 }
 
 // A Netscape entry: the dn line among the other attribute lines, a blank line after it.
@@ -407,8 +564,9 @@ std::uint64_t Generate(const std::string& format, std::uint64_t bytes, std::uint
     return WriteHostile(format.substr(kHostile.size()), output, bytes);
 
   const std::map<std::string, RecordWriter> writers = {
-      {"csv", CsvRecord},   {"ldif", LdifRecord}, {"txt", TextRecord},
-      {"vcf", VCardRecord}, {"adr", AdrRecord},   {"book", BookRecord},
+      {"csv", CsvRecord},   {"csv-outlook", OutlookRecord}, {"ldif", LdifRecord},
+      {"txt", TextRecord},  {"vcf", VCardRecord},           {"adr", AdrRecord},
+      {"book", BookRecord},
   };
   const auto writer = writers.find(format);
   if (writer == writers.end())
@@ -421,6 +579,8 @@ std::uint64_t Generate(const std::string& format, std::uint64_t bytes, std::uint
   std::uint64_t entries = 0;
   if (format == "csv")
     output.Buffer() += std::string(kCsvHeader) + "\r\n";
+  if (format == "csv-outlook")
+    output.Buffer() += OutlookHeader();
   if (format == "ldif")
     output.Buffer() += "version: 1\r\n";
   while (output.Size() < bytes) {

@@ -429,6 +429,13 @@ test_nothing_found() {
     fail "files left: $(ls "$caseDir")"
 }
 
+# CSV files with a header row are read by their columns. Outlook in Japanese, code page 932: every
+# field quoted, the notes over two lines (CR LF inside the quotes), two addresses in one record.
+test_csv_outlook() { charset_case csv_outlook csv_outlook.csv none csv_outlook.expected; }
+# Google Contacts: UTF-8 with a byte-order mark (converted without a question), the name made of
+# the given and family names where the name column is empty.
+test_csv_google() { charset_case csv_google csv_google.csv none csv_google.expected; }
+
 # A "rootPath" of another type than text: the error box, and the program ends.
 test_registry_wrong_type() {
   new_case registry_wrong_type
@@ -493,6 +500,8 @@ run_case test_adr_escape
 run_case test_adr_close_button
 run_case test_charset_utf8_bom
 run_case test_charset_utf16le
+run_case test_csv_outlook
+run_case test_csv_google
 run_case test_charset_vcard_yes
 run_case test_charset_vcard_no
 run_case test_charset_vcard_closed

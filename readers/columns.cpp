@@ -1,0 +1,390 @@
+#include "readers/columns.h"
+
+#include <algorithm>
+#include <array>
+
+#include "readers/readers.h"
+
+namespace selvane {
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// clang-format off
+
+// The column names, as code page 932 bytes with ASCII letters in upper case.
+
+// メール
+constexpr std::string_view kMailJa = "\x83\x81\x81\x5B\x83\x8B";
+// 種類
+constexpr std::string_view kTypeJa = "\x8E\xED\x97\xDE";
+// 表示
+constexpr std::string_view kDisplayJa = "\x95\x5C\x8E\xA6";
+// 表示名
+constexpr std::string_view kDisplayNameJa = "\x95\x5C\x8E\xA6\x96\xBC";
+// 名前
+constexpr std::string_view kNameJa = "\x96\xBC\x91\x4F";
+// 氏名
+constexpr std::string_view kFullNameJa = "\x8E\x81\x96\xBC";
+// 名
+constexpr std::string_view kGivenNameJa = "\x96\xBC";
+// ミドル ネーム
+constexpr std::string_view kMiddleNameJa = "\x83\x7E\x83\x68\x83\x8B \x83\x6C\x81\x5B\x83\x80";
+// 姓
+constexpr std::string_view kFamilyNameJa = "\x90\xA9";
+// ニックネーム
+constexpr std::string_view kNicknameJa = "\x83\x6A\x83\x62\x83\x4E\x83\x6C\x81\x5B\x83\x80";
+// メモ
+constexpr std::string_view kMemoJa = "\x83\x81\x83\x82";
+// 備考
+constexpr std::string_view kRemarksJa = "\x94\xF5\x8D\x6C";
+
+// clang-format on
+
+// An address column names a mail address, not what kind of address it is or how it is shown.
+constexpr std::string_view kAddressParts[] = {"MAIL", kMailJa};
+constexpr std::string_view kNotAddressParts[] = {"TYPE",   "LABEL", "DISPLAY",
+                                                 "FORMAT", kTypeJa, kDisplayJa};
+
+struct RoleNames {
+  ColumnRole role;
+  std::array<std::string_view, 6> names;  // the unused ones empty
+};
+
+constexpr RoleNames kRoleNames[] = {
+    {ColumnRole::kDisplayName,
+     {"DISPLAY NAME", "NAME", "FULL NAME", kDisplayNameJa, kNameJa, kFullNameJa}},
+    {ColumnRole::kGivenName, {"FIRST NAME", "GIVEN NAME", kGivenNameJa}},
+    {ColumnRole::kMiddleName, {"MIDDLE NAME", "ADDITIONAL NAME", kMiddleNameJa}},
+    {ColumnRole::kFamilyName, {"LAST NAME", "FAMILY NAME", "SURNAME", kFamilyNameJa}},
+    {ColumnRole::kNickname, {"NICKNAME", "NICK NAME", kNicknameJa}},
+    {ColumnRole::kNotes, {"NOTES", "NOTE", kMemoJa, kRemarksJa}},
+};
+
+// Blanks: space, tab, the line breaks of a quoted field, and the full-width space 81 40.
+bool IsBlankByte(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The text without the blanks at its ends. The characters are found from the start, so that a
+// 81 40 at the end is taken for a full-width space only where it is one character.
+std::string_view TrimmedBlanks(std::string_view text, const LeadByteSet& leadBytes) {
+  std::size_t first = kNone;
+  std::size_t end = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const bool doubleByte =
+        leadBytes.Contains(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+    const std::size_t width = doubleByte ? 2 : 1;
+    const bool blank =
+        doubleByte ? text[i] == '\x81' && text[i + 1] == '\x40' : IsBlankByte(text[i]);
+    if (!blank) {
+      if (first == kNone)
+        first = i;
+      end = i + width;
+    }
+    i += width;
+  }
+  return first == kNone ? std::string_view() : text.substr(first, end - first);
+}
+
+// The first `byte` from `from` on, or kNone. Most fields are short or empty: their first bytes
+// are looked at one by one, before memchr takes over for a long field.
+std::size_t FindByte(std::string_view line, char byte, std::size_t from) {
+  constexpr std::size_t kNear = 16;
+  const std::size_t near = std::min(line.size(), from + kNear);
+  for (std::size_t i = from; i < near; ++i) {
+    if (line[i] == byte)
+      return i;
+  }
+  return near == line.size() ? kNone : line.find(byte, near);
+}
+
+bool HoldsAtSign(std::string_view text) {
+  return LastCharPos("@", text) > 0;
+}
+
+bool HoldsNonAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
+// A field of the header row as it is compared: without the blanks at its ends, and with the ASCII
+// letters that are characters of their own in upper case. The names are code page 932 bytes
+// whatever the system's code page is, so they are taken apart by its lead bytes.
+class ColumnName {
+ public:
+  explicit ColumnName(std::string_view field) {
+    static const LeadByteSet kCodePage932 = CodePage932LeadBytes();
+    const std::string_view name = TrimmedBlanks(field, kCodePage932);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      starts_.push_back(true);
+      if (kCodePage932.Contains(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) {
+        text_.append(name.substr(i, 2));
+        starts_.push_back(false);
+        ++i;
+      } else {
+        text_ += ToUpperAscii(name[i]);
+      }
+    }
+  }
+
+  bool Is(std::string_view name) const { return !name.empty() && text_ == name; }
+
+  // Whether the part stands in the name from the first byte of a character on.
+  bool Contains(std::string_view part) const {
+    for (std::size_t at = text_.find(part); at != kNone; at = text_.find(part, at + 1)) {
+      if (starts_[at])
+        return true;
+    }
+    return false;
+  }
+
+  template <std::size_t N>
+  bool ContainsAny(const std::string_view (&parts)[N]) const {
+    for (const std::string_view part : parts) {
+      if (Contains(part))
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  Text text_;
+  std::vector<bool> starts_;  // whether a character begins at each byte of text_
+};
+
+}  // namespace
+
+ColumnRole RoleOfColumn(std::string_view field) {
+  const ColumnName name(field);
+  if (name.ContainsAny(kAddressParts) && !name.ContainsAny(kNotAddressParts))
+    return ColumnRole::kAddress;
+  for (const RoleNames& role : kRoleNames) {
+    for (const std::string_view known : role.names) {
+      if (name.Is(known))
+        return role.role;
+    }
+  }
+  return ColumnRole::kOther;
+}
+
+void RecordSplitter::KeepOnly(std::vector<bool> columns) {
+  keepAll_ = false;
+  keep_.assign(columns.begin(), columns.end());
+  kept_.clear();
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (columns[column])
+      kept_.push_back(column);
+  }
+  fields_.assign(columns.size(), {});
+}
+
+bool RecordSplitter::TakeLine(std::string_view line) {
+  if (inRecord_) {
+    Append("\n");  // the line break inside the quoted field
+  } else {
+    if (line.empty())
+      return false;
+    StartRecord();
+  }
+  // A quote, a comma or a tab is never the second byte of a double-byte character of code page
+  // 932, so each such byte is that character: no lead byte needs looking at.
+  std::size_t at = 0;
+  for (;;) {
+    if (!inQuotes_ && at < line.size() && line[at] == '"') {
+      inQuotes_ = anyQuoted_ = true;
+      ++at;
+    }
+    while (inQuotes_) {
+      const std::size_t quote = FindByte(line, '"', at);
+      if (quote == kNone) {
+        Append(line.substr(at));
+        return false;  // the field goes on in the next line
+      }
+      if (quote + 1 < line.size() && line[quote + 1] == '"') {
+        Append(line.substr(at, quote + 1 - at));
+        at = quote + 2;
+      } else {
+        Append(line.substr(at, quote - at));
+        at = quote + 1;
+        inQuotes_ = false;
+      }
+    }
+    const std::size_t separator = FindByte(line, separator_, at);
+    Append(line.substr(at, separator == kNone ? kNone : separator - at));
+    EndField();
+    if (separator == kNone) {
+      inRecord_ = false;
+      return true;
+    }
+    at = separator + 1;
+  }
+}
+
+bool RecordSplitter::Finish() {
+  if (!inRecord_)
+    return false;
+  EndField();
+  inRecord_ = false;
+  inQuotes_ = false;
+  return true;
+}
+
+std::string_view RecordSplitter::Field(std::size_t column) const {
+  if (column >= fieldCount_ || column >= fields_.size())
+    return {};
+  const auto [first, end] = fields_[column];
+  return std::string_view(values_).substr(first, end - first);
+}
+
+void RecordSplitter::StartRecord() {
+  inRecord_ = true;
+  anyQuoted_ = false;
+  values_.clear();
+  if (keepAll_) {
+    fields_.clear();
+  } else {
+    for (const std::size_t column : kept_)
+      fields_[column] = {};
+  }
+  fieldCount_ = 0;
+  fieldStart_ = 0;
+  keepField_ = Kept(0);
+}
+
+void RecordSplitter::EndField() {
+  if (keepField_) {
+    if (keepAll_)
+      fields_.emplace_back(fieldStart_, values_.size());
+    else
+      fields_[fieldCount_] = {fieldStart_, values_.size()};
+    fieldStart_ = values_.size();
+  }
+  ++fieldCount_;
+  keepField_ = Kept(fieldCount_);
+}
+
+ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {
+  // A line with an at sign gives its entry where the source has no header; the lines of the first
+  // record before it had none, and so gave nothing either way.
+  if (HoldsAtSign(line))
+    return Header::kNone;
+  // No header row is larger: a larger first record (one line of countless fields, or a quote in
+  // the first line that never closes) is not held field by field.
+  constexpr std::size_t kLargestHeader = 64 * 1024;
+  if (records_.HeldBytes() + line.size() > kLargestHeader)
+    return Header::kNone;
+  if (!records_.TakeLine(line))
+    return Header::kOpen;
+  return ReadHeader() ? Header::kFound : Header::kNone;
+}
+
+bool ColumnReader::ReadHeader() {
+  // Two plain fields are the "name,address" of a file without a header, whose third field is
+  // the notes.
+  if (records_.FieldCount() < 3 && !records_.AnyQuoted())
+    return false;
+  std::vector<bool> keep(records_.FieldCount(), false);
+  const auto takeFirst = [&keep](std::size_t& slot, std::size_t column) {
+    if (slot == kNoColumn) {
+      slot = column;
+      keep[column] = true;
+    }
+  };
+  for (std::size_t column = 0; column < records_.FieldCount(); ++column) {
+    switch (RoleOfColumn(records_.Field(column))) {
+      case ColumnRole::kAddress:
+        addresses_.push_back(column);
+        keep[column] = true;
+        break;
+      case ColumnRole::kDisplayName:
+        takeFirst(displayName_, column);
+        break;
+      case ColumnRole::kGivenName:
+        takeFirst(givenName_, column);
+        break;
+      case ColumnRole::kMiddleName:
+        takeFirst(middleName_, column);
+        break;
+      case ColumnRole::kFamilyName:
+        takeFirst(familyName_, column);
+        break;
+      case ColumnRole::kNickname:
+        takeFirst(nickname_, column);
+        break;
+      case ColumnRole::kNotes:
+        takeFirst(notes_, column);
+        break;
+      case ColumnRole::kOther:
+        break;
+    }
+  }
+  if (addresses_.empty())
+    return false;
+  records_.KeepOnly(std::move(keep));
+  return true;
+}
+
+void ColumnReader::AddEntries() {
+  const LeadByteSet& leadBytes = LeadBytes();
+  bool made = false;
+  for (const std::size_t column : addresses_) {
+    const std::string_view address = TrimmedBlanks(records_.Field(column), leadBytes);
+    if (!HoldsAtSign(address))
+      continue;
+    if (!made) {
+      MakeName();
+      MakeNotes();
+      made = true;
+    }
+    entry_.assign(name_).append(": ").append(address);
+    if (!notesText_.empty())
+      entry_.append(kNotesBreak).append(notesText_);
+    entries_.Add(entry_);
+  }
+}
+
+void ColumnReader::MakeName() {
+  const LeadByteSet& leadBytes = LeadBytes();
+  name_.assign(TrimmedBlanks(records_.Field(displayName_), leadBytes));
+  if (!name_.empty())
+    return;
+  const std::string_view given = TrimmedBlanks(records_.Field(givenName_), leadBytes);
+  const std::string_view middle = TrimmedBlanks(records_.Field(middleName_), leadBytes);
+  const std::string_view family = TrimmedBlanks(records_.Field(familyName_), leadBytes);
+  // A Japanese name puts the family name first.
+  const bool familyFirst = HoldsNonAscii(given) || HoldsNonAscii(middle) || HoldsNonAscii(family);
+  for (const std::string_view part :
+       familyFirst ? std::array{family, middle, given} : std::array{given, middle, family}) {
+    if (part.empty())
+      continue;
+    if (!name_.empty())
+      name_ += ' ';
+    name_.append(part);
+  }
+  if (name_.empty())
+    name_.assign(TrimmedBlanks(records_.Field(nickname_), leadBytes));
+}
+
+void ColumnReader::MakeNotes() {
+  notesText_.clear();
+  const std::string_view notes = TrimmedBlanks(records_.Field(notes_), LeadBytes());
+  // Each line break (CR LF, CR or LF) is the book's "\n".
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lineBreak = notes.find_first_of("\r\n", start);
+    notesText_.append(notes.substr(start, lineBreak == kNone ? kNone : lineBreak - start));
+    if (lineBreak == kNone)
+      break;
+    notesText_.append("\\n");
+    start = lineBreak + 1;
+    if (notes[lineBreak] == '\r' && start < notes.size() && notes[start] == '\n')
+      ++start;
+  }
+}
+
+}  // namespace selvane

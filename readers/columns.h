@@ -1,0 +1,135 @@
+// Reading an exported address book by the columns that its header row names, as Thunderbird,
+// Outlook and Google Contacts export it: as CSV, or as Thunderbird's tab-separated text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "text/string_list.h"
+#include "text/text.h"
+
+namespace selvane {
+
+// What a column of the header row holds, as far as the entries need it.
+enum class ColumnRole {
+  kOther,
+  kAddress,
+  kDisplayName,
+  kGivenName,
+  kMiddleName,
+  kFamilyName,
+  kNickname,
+  kNotes,
+};
+
+// The role that a field of the header row names: its code page 932 bytes with the blanks at both
+// ends removed, ASCII letters in either case.
+ColumnRole RoleOfColumn(std::string_view field);
+
+// Splits lines into records of fields as RFC 4180 has it, at the separator given: a field that
+// begins with a quote ends at the next quote that is not doubled, "" inside it is one quote, and
+// separators and line breaks inside it belong to it, so that a record may go on over several
+// lines. Bytes after the closing quote, up to the separator, are added to the field as they stand.
+// The lines come one at a time without their line ends; a line break inside a field is kept as one
+// LF byte. The fields of a record stay until the next line is taken.
+class RecordSplitter {
+ public:
+  explicit RecordSplitter(char separator) : separator_(separator) {}
+
+  // From now on keeps the fields of the marked columns only; the others are passed over.
+  void KeepOnly(std::vector<bool> columns);
+  // Takes the next line. True when it ends a record. A line that is wholly empty between records
+  // is passed over.
+  bool TakeLine(std::string_view line);
+  // The source has ended. True when a record was still open (its last quote never closed): the
+  // rest of the source is its last field, and the record is whole now.
+  bool Finish();
+
+  std::size_t FieldCount() const { return fieldCount_; }
+  // The bytes of the kept fields read so far of the record.
+  std::size_t HeldBytes() const { return values_.size(); }
+  // The field at the 0-based column; empty beyond the record and for a column not kept.
+  std::string_view Field(std::size_t column) const;
+  // Whether a field of the record began with a quote.
+  bool AnyQuoted() const { return anyQuoted_; }
+
+ private:
+  bool Kept(std::size_t column) const {
+    return keepAll_ || (column < keep_.size() && keep_[column] != 0);
+  }
+  void Append(std::string_view bytes) {
+    if (keepField_)
+      values_.append(bytes);
+  }
+  void StartRecord();
+  void EndField();
+
+  const char separator_;
+  bool keepAll_ = true;
+  std::vector<char> keep_;         // by column, whether it is kept
+  std::vector<std::size_t> kept_;  // the columns kept
+  Text values_;                    // the kept fields of the record, one after the other
+  // By column, where its field stands in values_; an empty range for the columns not kept.
+  std::vector<std::pair<std::size_t, std::size_t>> fields_;
+  std::size_t fieldCount_ = 0;
+  std::size_t fieldStart_ = 0;  // where the field being read begins in values_
+  bool inRecord_ = false;       // a record has begun and not ended
+  bool inQuotes_ = false;       // inside a quoted field
+  bool keepField_ = true;       // the field being read is kept
+  bool anyQuoted_ = false;
+};
+
+// Reads a source whose first record may be a header row: a record of at most 64 KiB that holds no
+// at sign, has at least three fields or a quoted one, and names an address column. Each record
+// after it gives one entry per address column whose field holds an at sign.
+class ColumnReader {
+ public:
+  ColumnReader(char separator, TStringList& entries) : entries_(entries), records_(separator) {}
+
+  enum class Header {
+    kOpen,   // the first record goes on in the next line (or has not begun)
+    kFound,  // the first record is a header: the lines that follow are read by its columns
+    kNone,   // the source has no header; the line holds an at sign, ends the first record, or
+             // would make it larger than any header row (64 KiB)
+  };
+  // Takes a line of the first record.
+  Header TakeHeaderLine(std::string_view line);
+  // Takes a line after the header, adding the entries of the record it ends.
+  void TakeLine(std::string_view line) {
+    if (records_.TakeLine(line))
+      AddEntries();
+  }
+  // The source has ended: a record that a quote left open still gives its entries.
+  void Finish() {
+    if (records_.Finish())
+      AddEntries();
+  }
+
+ private:
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+  // Takes the roles from the record, when it is a header.
+  bool ReadHeader();
+  void AddEntries();
+  // The name of the record into name_, its notes into notesText_.
+  void MakeName();
+  void MakeNotes();
+
+  TStringList& entries_;
+  RecordSplitter records_;
+  std::vector<std::size_t> addresses_;
+  std::size_t displayName_ = kNoColumn;
+  std::size_t givenName_ = kNoColumn;
+  std::size_t middleName_ = kNoColumn;
+  std::size_t familyName_ = kNoColumn;
+  std::size_t nickname_ = kNoColumn;
+  std::size_t notes_ = kNoColumn;
+  // Kept from one record to the next, with their memory.
+  Text name_;
+  Text notesText_;
+  Text entry_;
+};
+
+}  // namespace selvane

@@ -1,0 +1,221 @@
+#include "readers/columns.h"
+
+#include <gtest/gtest.h>
+
+#include "text/test_support.h"
+
+namespace selvane {
+namespace {
+
+using testing::Escaped;
+using testing::ScopedLeadBytes;
+
+// clang-format off
+// 電子メール
+const Text kDenshiMail = "\x93\x64\x8E\x71\x83\x81\x81\x5B\x83\x8B";
+// アドレス
+const Text kAddressKana = "\x83\x41\x83\x68\x83\x8C\x83\x58";
+// The full-width space.
+const Text kWideSpace = "\x81\x40";
+// clang-format on
+
+TEST(RoleOfColumnTest, NamesOfEachRole) {
+  struct Case {
+    Text name;
+    ColumnRole role;
+  };
+  const Case cases[] = {
+      // Address columns: every name that holds "mail" or メール.
+      {"E-mail Address", ColumnRole::kAddress},
+      {"Primary Email", ColumnRole::kAddress},
+      {"Secondary Email", ColumnRole::kAddress},
+      {"E-mail 2 Address", ColumnRole::kAddress},
+      {"E-mail 1 - Value", ColumnRole::kAddress},
+      {kDenshiMail + " " + kAddressKana, ColumnRole::kAddress},    // 電子メール アドレス
+      {kDenshiMail + " 2 " + kAddressKana, ColumnRole::kAddress},  // 電子メール 2 アドレス
+      {"\x83\x81\x81\x5B\x83\x8B" + kAddressKana, ColumnRole::kAddress},  // メールアドレス
+      {kDenshiMail, ColumnRole::kAddress},                                // 電子メール
+      {"\x91\xE6 2 " + kDenshiMail, ColumnRole::kAddress},                // 第 2 電子メール
+      // ... except those that say what kind of address it is, or how it is shown.
+      {"E-mail Type", ColumnRole::kOther},
+      {"E-mail 1 - Type", ColumnRole::kOther},
+      {"E-mail 1 - Label", ColumnRole::kOther},
+      {"E-mail Display Name", ColumnRole::kOther},
+      {"Mail Format", ColumnRole::kOther},
+      {kDenshiMail + "\x82\xCC\x8E\xED\x97\xDE", ColumnRole::kOther},  // 電子メールの種類
+      {kDenshiMail + "\x95\x5C\x8E\xA6\x96\xBC", ColumnRole::kOther},  // 電子メール表示名
+      // The names of the other roles, exactly.
+      {"Display Name", ColumnRole::kDisplayName},
+      {"Name", ColumnRole::kDisplayName},
+      {"Full Name", ColumnRole::kDisplayName},
+      {"\x95\x5C\x8E\xA6\x96\xBC", ColumnRole::kDisplayName},  // 表示名
+      {"\x96\xBC\x91\x4F", ColumnRole::kDisplayName},          // 名前
+      {"\x8E\x81\x96\xBC", ColumnRole::kDisplayName},          // 氏名
+      {"First Name", ColumnRole::kGivenName},
+      {"Given Name", ColumnRole::kGivenName},
+      {"\x96\xBC", ColumnRole::kGivenName},  // 名
+      {"Middle Name", ColumnRole::kMiddleName},
+      {"Additional Name", ColumnRole::kMiddleName},
+      {"\x83\x7E\x83\x68\x83\x8B \x83\x6C\x81\x5B\x83\x80",
+       ColumnRole::kMiddleName},  // ミドル ネーム
+      {"Last Name", ColumnRole::kFamilyName},
+      {"Family Name", ColumnRole::kFamilyName},
+      {"Surname", ColumnRole::kFamilyName},
+      {"\x90\xA9", ColumnRole::kFamilyName},  // 姓
+      {"Nickname", ColumnRole::kNickname},
+      {"Nick Name", ColumnRole::kNickname},
+      {"\x83\x6A\x83\x62\x83\x4E\x83\x6C\x81\x5B\x83\x80", ColumnRole::kNickname},  // ニックネーム
+      {"Notes", ColumnRole::kNotes},
+      {"Note", ColumnRole::kNotes},
+      {"\x83\x81\x83\x82", ColumnRole::kNotes},  // メモ
+      {"\x94\xF5\x8D\x6C", ColumnRole::kNotes},  // 備考
+      // Blanks at the ends and the letter case do not count.
+      {"  e-MAIL address\t", ColumnRole::kAddress},
+      {kWideSpace + kDenshiMail + kWideSpace, ColumnRole::kAddress},
+      {"E-MAIL TYPE", ColumnRole::kOther},
+      {" display name ", ColumnRole::kDisplayName},
+      {kWideSpace + "\x96\xBC\x91\x4F" + kWideSpace, ColumnRole::kDisplayName},  // 名前
+      {"\tFIRST NAME", ColumnRole::kGivenName},
+      {"surname ", ColumnRole::kFamilyName},
+      {"NICKNAME", ColumnRole::kNickname},
+      {" notes", ColumnRole::kNotes},
+      // Other names: more or less than a known name, or another blank inside it.
+      {"", ColumnRole::kOther},
+      {"Names", ColumnRole::kOther},
+      {"Yomi Name", ColumnRole::kOther},
+      {"Phonetic First Name", ColumnRole::kOther},
+      {"First  Name", ColumnRole::kOther},
+      {"\x96\xBC\x91\x4F\x81\x69\x82\xE6\x82\xDD\x81\x6A", ColumnRole::kOther},  // 名前（よみ）
+      {"Screen Name", ColumnRole::kOther},
+      {"Work Phone", ColumnRole::kOther},
+      {"* My Contacts", ColumnRole::kOther},
+      // Letters that are second bytes are neither folded nor the start of a name: 83 4D is ギ,
+      // 83 4A 83 42 83 4E 83 4C is カィクケ (ニックネーム folded would be these bytes).
+      {"\x83MAIL", ColumnRole::kOther},
+      {"\x83\x4A\x83\x42\x83\x4E\x83\x4C\x81\x5B\x83\x80", ColumnRole::kOther},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RoleOfColumn(c.name), c.role) << Escaped(c.name);
+}
+
+// The records that the lines give, each as its fields.
+std::vector<std::vector<Text>> SplitRecords(char separator, const std::vector<Text>& lines) {
+  RecordSplitter records(separator);
+  std::vector<std::vector<Text>> split;
+  const auto take = [&] {
+    std::vector<Text> fields;
+    for (std::size_t i = 0; i < records.FieldCount(); ++i)
+      fields.emplace_back(records.Field(i));
+    split.push_back(fields);
+  };
+  for (const Text& line : lines) {
+    if (records.TakeLine(line))
+      take();
+  }
+  if (records.Finish())
+    take();
+  return split;
+}
+
+TEST(RecordSplitterTest, FieldsAsRfc4180HasThem) {
+  struct Case {
+    std::vector<Text> lines;
+    std::vector<std::vector<Text>> records;
+  };
+  const Case cases[] = {
+      {{"a,b,c"}, {{"a", "b", "c"}}},
+      {{"a , b"}, {{"a ", " b"}}},
+      // Empty fields, and a separator at the end.
+      {{",,"}, {{"", "", ""}}},
+      {{"a,"}, {{"a", ""}}},
+      {{"\"\""}, {{""}}},
+      {{"\"\",\"\""}, {{"", ""}}},
+      // Quoted fields hold separators, and "" is one quote.
+      {{"\"a,b\",c"}, {{"a,b", "c"}}},
+      {{"\"say \"\"hi\"\"\",x"}, {{"say \"hi\"", "x"}}},
+      {{"\"\"\"\""}, {{"\""}}},
+      // Bytes after the closing quote, and quotes in an unquoted field, stand as they are.
+      {{"\"a\"b,c"}, {{"ab", "c"}}},
+      {{"\"a\" \"b\",c"}, {{"a \"b\"", "c"}}},
+      {{"a\"b\"\"c,d"}, {{"a\"b\"\"c", "d"}}},
+      {{" \"a,b\""}, {{" \"a", "b\""}}},
+      // A record goes on over the line breaks inside a quoted field; each is one LF.
+      {{"\"one", "two\",x", "y"}, {{"one\ntwo", "x"}, {"y"}}},
+      {{"a,\"", "", "b\""}, {{"a", "\n\nb"}}},
+      {{"\"a,", "\"\"b\"\"\""}, {{"a,\n\"b\""}}},
+      // Lines that are wholly empty between records are passed over; a blank is a field.
+      {{"", "a", "", "", "b", " "}, {{"a"}, {"b"}, {" "}}},
+      // A quote that never closes: the rest of the source is that field.
+      {{"a,\"b", "c,d", "", "e"}, {{"a", "b\nc,d\n\ne"}}},
+      {{"\"a\"\""}, {{"a\""}}},
+      // Quotes and commas are never second bytes: 95 5C is 表, 89 40 is 院, 81 22 stands alone.
+      {{"\x95\x5C,\"\x89\x40\",\x81\",\x81"}, {{"\x95\x5C", "\x89\x40", "\x81\"", "\x81"}}},
+  };
+  for (const Case& c : cases) {
+    Text shown;
+    for (const Text& line : c.lines)
+      shown += Escaped(line) + " / ";
+    EXPECT_EQ(SplitRecords(',', c.lines), c.records) << shown;
+  }
+}
+
+TEST(RecordSplitterTest, TheSeparatorIsGiven) {
+  EXPECT_EQ(SplitRecords('\t', {"a\t\"b\tc\",d\t", "\"x\"\"", "y\"\tz"}),
+            (std::vector<std::vector<Text>>{{"a", "b\tc,d", ""}, {"x\"\ny", "z"}}));
+}
+
+TEST(RecordSplitterTest, KeepsOnlyTheColumnsAskedFor) {
+  RecordSplitter records(',');
+  ASSERT_TRUE(records.TakeLine("h1,h2,h3"));
+  records.KeepOnly({false, true});
+  ASSERT_FALSE(records.TakeLine("\"a\",\"b"));
+  ASSERT_TRUE(records.TakeLine("c\",d,e"));
+  EXPECT_EQ(records.FieldCount(), 4u);
+  EXPECT_EQ(records.Field(0), "");
+  EXPECT_EQ(records.Field(1), "b\nc");
+  EXPECT_EQ(records.Field(2), "");
+  EXPECT_EQ(records.Field(4), "");
+}
+
+TEST(ColumnReaderTest, WhatMakesTheFirstRecordAHeader) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  using Header = ColumnReader::Header;
+  struct Case {
+    std::vector<Text> lines;
+    Header last;  // what the last line gives
+  };
+  const Case cases[] = {
+      {{"Name,Notes,E-mail Address"}, Header::kFound},
+      {{"\"Name\",\"E-mail Address\""}, Header::kFound},
+      {{"E-mail Address,\"\""}, Header::kFound},
+      {{"", "", "Name,Notes,E-mail"}, Header::kFound},
+      {{"\"Name", "x\",Notes,E-mail"}, Header::kFound},
+      // 89 40 is 院, whose second byte is no at sign.
+      {{"Name,E-mail,\x89\x40"}, Header::kFound},
+      // Two plain fields are a file without a header; so is a record without an address column.
+      {{"Name,E-mail Address"}, Header::kNone},
+      {{"Name,Phone,Notes"}, Header::kNone},
+      {{"\"Name\",\"E-mail Type\""}, Header::kNone},
+      // An at sign anywhere in the first record.
+      {{"Name,Notes,E-mail,a@x"}, Header::kNone},
+      {{"\"Name", "a@x\",Notes,E-mail"}, Header::kNone},
+      {{"Name,Notes,E-mail\x89\x40@"}, Header::kNone},
+      // Not ended yet.
+      {{""}, Header::kOpen},
+      {{"\"Name,Notes,E-mail"}, Header::kOpen},
+  };
+  for (const Case& c : cases) {
+    TStringList entries;
+    ColumnReader columns(',', entries);
+    Header last = Header::kOpen;
+    Text shown;
+    for (const Text& line : c.lines) {
+      last = columns.TakeHeaderLine(line);
+      shown += Escaped(line) + " / ";
+    }
+    EXPECT_EQ(last, c.last) << shown;
+  }
+}
+
+}  // namespace
+}  // namespace selvane
