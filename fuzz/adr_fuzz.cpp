@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool yes = fuzzed.options.answer == platform::BoxAnswer::kYes;
   ReadOptions other = fuzzed.options;
   other.answer = yes ? platform::BoxAnswer::kNo : platform::BoxAnswer::kYes;
-  const std::vector<Text> otherEntries = RunReader(kind, fuzzed.source, other).entries;
+  other.utf8 = false;  // the source as the reader saw it, converted already where it was UTF-8
+  const std::vector<Text> otherEntries =
+      RunReader(kind, fuzzed.source, other, fuzzed.options.utf8).entries;
   const std::vector<Text>& withNickname = yes ? fuzzed.result.entries : otherEntries;
   const std::vector<Text>& without = yes ? otherEntries : fuzzed.result.entries;
   Require(withNickname.size() == without.size(), "the answer keeps the records");

@@ -84,13 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   // The reader's own bytes: the name separator, the space between given name and surname, and
   // what its base64 values decode to.
-  const std::vector<Text> lines =
-      UnfoldedLines(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-  const Text ownBytes = ": " + DecodedBytes(lines);
+  // (Base64 is ASCII, which a conversion from UTF-8 leaves as it is.)
+  const Text ownBytes = ": " + DecodedBytes(UnfoldedLines(std::string_view(
+                                   reinterpret_cast<const char*>(data) + 1, size - 1)));
   Fuzzed fuzzed;
   if (!FuzzReader({ImportLdif, ownBytes, '\x1A'}, data, size, &fuzzed))
     return 0;
   const std::vector<Text>& entries = fuzzed.result.entries;
+  const std::vector<Text> lines = UnfoldedLines(fuzzed.source);
 
   // Each record gives an entry per address at most: its dn's, its mail and second mail values.
   std::size_t dnLines = 0;

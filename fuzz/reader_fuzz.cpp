@@ -32,6 +32,30 @@ std::optional<char> MarkerFor(const ByteSet& allowed) {
   return allowed[0] ? std::nullopt : std::optional<char>('\0');
 }
 
+// The source converted from UTF-8 as the run converts it, as its reader reads it.
+class ConvertedSource final : public platform::FileSystemWrapper {
+ public:
+  ConvertedSource(platform::FileSystem& files, platform::Platform& system, AnsiEncoder& encoder)
+      : platform::FileSystemWrapper(files), system_(system), encoder_(encoder) {}
+  platform::FileStatus OpenForReading(const platform::Bytes& path, platform::Sharing sharing,
+                                      std::unique_ptr<platform::InputFile>* file) override {
+    std::unique_ptr<platform::InputFile> raw;
+    const platform::FileStatus status = files_.OpenForReading(path, sharing, &raw);
+    if (status.ok())
+      *file = DecodedFile(std::move(raw), 0, SourceCharset::kUtf8, encoder_, system_);
+    return status;
+  }
+
+ private:
+  platform::Platform& system_;
+  AnsiEncoder& encoder_;
+};
+
+// What ends the lines of a converted text: a LF alone where it holds no CR at all.
+LineEnds ConvertedLineEnds(std::string_view text) {
+  return text.find('\r') == std::string_view::npos ? LineEnds::kLf : LineEnds::kCr;
+}
+
 // Each CR that no LF follows becomes a CR LF pair.
 Text PairLoneCarriageReturns(std::string_view source) {
   Text paired;
@@ -53,11 +77,13 @@ ReadOptions ReadOptions::From(std::uint8_t byte) {
   ReadOptions options;
   options.leadBytes = (byte & 1) != 0;
   options.answer = kAnswers[(byte >> 1) & 3];
-  options.piece = byte >> 3;
+  options.piece = (byte >> 3) & 15;
+  options.utf8 = (byte & 0x80) != 0;
   return options;
 }
 
-ReadResult RunReader(const ReaderKind& kind, std::string_view source, const ReadOptions& options) {
+ReadResult RunReader(const ReaderKind& kind, std::string_view source, const ReadOptions& options,
+                     bool convertedBefore) {
   SetLeadBytes(options.leadBytes ? CodePage932LeadBytes() : LeadByteSet());
   MemoryFiles files(kSourcePath, source, options.piece, MarkerFor(BytesOf(source, kind.ownBytes)));
   platform::ScriptedPlatform system(files);
@@ -66,7 +92,11 @@ ReadResult RunReader(const ReaderKind& kind, std::string_view source, const Read
 
   TStringList list;
   AnsiEncoder utf8Values(system);
-  kind.reader(ReaderRun{system, system, kSourcePath, list, LineEndsOf(source), &utf8Values});
+  ConvertedSource converted(system, system, utf8Values);
+  kind.reader(
+      ReaderRun{system, options.utf8 ? static_cast<platform::FileSystem&>(converted) : system,
+                kSourcePath, list, options.utf8 ? ConvertedLineEnds(source) : LineEndsOf(source),
+                &utf8Values, options.utf8 || convertedBefore});
 
   Require(files.opens == 1, "the source is opened once");
   Require(system.openFiles == 0, "the reader closes the source");
@@ -89,9 +119,26 @@ bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t si
   const std::string_view source(reinterpret_cast<const char*>(data) + 1, size - 1);
   ReadResult result = RunReader(kind, source, options);
 
-  const bool mayMakeBytes = kind.decodes && source.find('=') != std::string_view::npos;
+  // A UTF-8 source is read as its text converted at once would be, which the checks below
+  // then hold the converted reading to.
+  Text text(source);
+  if (options.utf8) {
+    platform::ScriptedPlatform system;
+    text = AnsiEncoder(system).FromUtf8(source);
+    ReadOptions asItStands = options;
+    asItStands.utf8 = false;
+    asItStands.piece = 0;
+    // Lines end as those of the converted source, whose rule differs only in a CR after a 0x1A;
+    // where they differ, the targets' own checks, made for the other rule, are passed over.
+    if (ConvertedLineEnds(text) != LineEndsOf(text))
+      return false;
+    Require(RunReader(kind, text, asItStands, true).entries == result.entries,
+            "a source converted as it is read gives what its whole text converted gives");
+  }
+
+  const bool mayMakeBytes = kind.decodes && text.find('=') != std::string_view::npos;
   if (!mayMakeBytes) {
-    const ByteSet allowed = BytesOf(source, kind.ownBytes);
+    const ByteSet allowed = BytesOf(text, kind.ownBytes);
     for (const Text& entry : result.entries) {
       for (const char c : entry)
         Require(allowed[static_cast<unsigned char>(c)], "every entry byte comes from the source");
@@ -103,7 +150,7 @@ bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t si
   }
 
   const std::size_t end = source.find(kind.endOfSource);
-  if (end != std::string_view::npos) {
+  if (end != std::string_view::npos && !options.utf8) {
     Require(RunReader(kind, source.substr(0, end), options).entries == result.entries,
             "nothing after the end byte is read");
   }
@@ -116,7 +163,7 @@ bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t si
             "a lone CR ends a line as CR LF does, and reads in pieces change nothing");
   }
 
-  *fuzzed = {source, options, std::move(result)};
+  *fuzzed = {std::move(text), options, std::move(result)};
   return true;
 }
 

@@ -22,8 +22,9 @@ struct ReadOptions {
   bool leadBytes = true;                                   // code page 932's lead bytes, else none
   platform::BoxAnswer answer = platform::BoxAnswer::kYes;  // to the nickname question
   unsigned piece = 0;  // reads in pieces of 1 to 2 * piece bytes; 0: whole reads
+  bool utf8 = false;   // the source is UTF-8, converted as it is read
 
-  // Bit 0: lead bytes; bits 1-2: Yes, No, closed, Yes; bits 3-7: the piece.
+  // Bit 0: lead bytes; bits 1-2: Yes, No, closed, Yes; bits 3-6: the piece; bit 7: UTF-8.
   static ReadOptions From(std::uint8_t byte);
 };
 
@@ -41,11 +42,13 @@ struct ReadResult {
 };
 
 // Runs the reader once on the bytes and checks that it opened the source once, closed it, read
-// no further after the end, and asked only what it should.
-ReadResult RunReader(const ReaderKind& kind, std::string_view source, const ReadOptions& options);
+// no further after the end, and asked only what it should. `convertedBefore`: the bytes are the
+// text of a source that was converted, read as such.
+ReadResult RunReader(const ReaderKind& kind, std::string_view source, const ReadOptions& options,
+                     bool convertedBefore = false);
 
 struct Fuzzed {
-  std::string_view source;
+  Text source;  // as the reader saw it: a UTF-8 source converted
   ReadOptions options;
   ReadResult result;
 };
@@ -55,6 +58,8 @@ struct Fuzzed {
 //   beyond what a read gave, nor from an earlier read, slips in);
 // - the source cut at its end byte gives the same entries;
 // - a lone CR and a CR LF pair end a line alike, and reads in pieces give what whole reads give;
+// - a UTF-8 source converted as it is read, in whatever pieces, gives what the whole text
+//   converted at once gives;
 // - no entry holds a CR or a LF, which would split it into two lines of the address book.
 // Nothing when the input is empty.
 bool FuzzReader(const ReaderKind& kind, const std::uint8_t* data, std::size_t size, Fuzzed* fuzzed);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(entry.find('@') != Text::npos, "every entry has an at sign");
   if (mayBeTable) {
     // Each entry takes an address field of its own, with an at sign.
-    const std::string_view text = fuzzed.source.substr(0, fuzzed.source.find('\x1A'));
+    const std::string_view text =
+        std::string_view(fuzzed.source).substr(0, fuzzed.source.find('\x1A'));
     Require(fuzzed.result.entries.size() <=
                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '@')),
             "one entry per at sign at most");
