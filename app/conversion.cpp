@@ -113,9 +113,10 @@ platform::ScreenText CompletionMessage(platform::Platform& system, const Text& b
   return message.Append("\r\n").Append(count).Append(conversionReport);
 }
 
-// The main window of a start: while it is created the files are chosen, when it is shown the
-// conversion runs. An error that escapes either is shown in the application's error box, and
-// the window then stays until the user closes it.
+// The main window of a start: while it is created the files are chosen, once it is on the
+// screen the conversion runs. An error that escapes either is shown in the application's error
+// box. The window goes when the run ends, however it ends, and never comes on the screen when
+// there is nothing to run: a window left behind would say that something still works.
 class ConversionWindow final : public platform::MainWindowEvents {
  public:
   explicit ConversionWindow(platform::Platform& system) : system_(system) {}
@@ -126,17 +127,13 @@ class ConversionWindow final : public platform::MainWindowEvents {
  private:
   void OnCreate() override {
     ShowingErrors([this] { choice_ = ChooseFiles(system_); });
+    if (!choice_.run)
+      system_.CloseMainWindow();
   }
 
   void OnShow() override {
-    if (!choice_.run) {
-      system_.CloseMainWindow();
-      return;
-    }
-    ShowingErrors([this] {
-      converted_ = RunConversion(system_, choice_);
-      system_.CloseMainWindow();
-    });
+    ShowingErrors([this] { converted_ = RunConversion(system_, choice_); });
+    system_.CloseMainWindow();
   }
 
   // The application's error box: the boundary at which an error that escapes a step ends.
@@ -179,26 +176,33 @@ FileChoice ChooseFiles(platform::Platform& system) {
   // The option is taken out before the files are counted.
   if (const std::optional<Text> charset = TakeOption(arguments, kCharsetOption))
     choice.charset = CharsetOfOption(*charset);
-  switch (arguments.size()) {
-    case 0:
-      if (openDialog.Execute())
-        choice.run = saveDialog.Execute();
-      choice.source = openDialog.fileName;
-      choice.book = saveDialog.fileName;
-      break;
-    case 1:
-      choice.source = arguments[0];
-      if (system.FileExists(choice.source))
-        choice.run = saveDialog.Execute();
-      choice.book = saveDialog.fileName;
-      break;
-    case 2:
-      choice.source = arguments[0];
-      choice.book = arguments[1];
-      choice.run = system.FileExists(choice.source);
-      break;
-    default:
-      break;
+  // Whatever keeps the run from starting is said before the user is asked for the book: a
+  // mistyped shortcut must not end without a word, nor after a choice that led nowhere.
+  if (arguments.size() > 2) {
+    ShowApplicationBox(system, messages::kTooManyArguments);
+    return choice;
+  }
+  if (arguments.empty()) {
+    if (!openDialog.Execute())
+      return choice;
+    choice.source = openDialog.fileName;
+  } else {
+    choice.source = arguments[0];
+    if (!system.FileExists(choice.source)) {
+      ShowApplicationError(system, FormatWithPath(messages::kCannotOpenFile, choice.source));
+      return choice;
+    }
+  }
+  if (ReaderOf(choice.source, system) == nullptr) {
+    ShowMessage(system, messages::kUnsupportedFormat, MessageKind::kError, MessageButtons::kOk);
+    return choice;
+  }
+  if (arguments.size() == 2) {
+    choice.book = arguments[1];
+    choice.run = true;
+  } else {
+    choice.run = saveDialog.Execute();
+    choice.book = saveDialog.fileName;
   }
   return choice;
 }
@@ -260,10 +264,14 @@ Text ReadDataRoot(platform::Platform& system) {
 }
 
 void ShowApplicationError(platform::Platform& system, const platform::ScreenText& message) {
+  ShowApplicationBox(system, WithFinalPeriod(message));
+}
+
+void ShowApplicationBox(platform::Platform& system, const platform::ScreenText& message) {
   platform::MessageBoxSettings box;
   box.caption = platform::ScreenText().AppendVerbatim(
       ApplicationTitle(system.ExecutablePath(), NameRules::Of(system)));
-  box.message = WithFinalPeriod(message);
+  box.message = message;
   box.icon = platform::BoxIcon::kError;
   box.buttons = {{messages::kOkButton, platform::BoxAnswer::kOk}};
   system.ShowMessageBox(box);

@@ -19,18 +19,20 @@ struct FileChoice {
   // The character set the command line names for the source ("--charset=NAME"); nothing where
   // it names none.
   std::optional<SourceCharset> charset;
-  // False where there is nothing to convert: a dialog was cancelled, the source does not
-  // exist, or there were too many arguments. The files are then not to be used.
+  // False where there is nothing to convert: a dialog was cancelled, or the user has been told
+  // why (too many arguments, a source that does not exist or is a folder, an unsupported
+  // format). The files are then not to be used.
   bool run = false;
 };
 
 // Chooses the source and the book: from the command line, or where it does not give both, from
-// the open and the save dialog, which opens in Selvane's data folder.
+// the open and the save dialog, which opens in Selvane's data folder. The source is checked
+// before the save dialog opens.
 FileChoice ChooseFiles(platform::Platform& system);
 
 // Runs the conversion of the chosen files, asking and telling the user as it goes. True when the
-// book was written; false when there was nothing to write (an unsupported format, a source
-// without any entry), which the user has been told.
+// book was written; false when there was nothing to write (a source without any entry, an
+// unsupported format where the choice was not checked), which the user has been told.
 bool RunConversion(platform::Platform& system, const FileChoice& choice);
 
 // The data folder of Selvane, from the current user's registry; empty when it is not set.
@@ -38,6 +40,8 @@ Text ReadDataRoot(platform::Platform& system);
 
 // Shows an error in the application's error box, captioned with the application's title.
 void ShowApplicationError(platform::Platform& system, const platform::ScreenText& message);
+// The same box, its message as it stands: one that ends its own sentences.
+void ShowApplicationBox(platform::Platform& system, const platform::ScreenText& message);
 
 // Exit statuses of the program.
 inline constexpr int kExitConverted = 0;

@@ -134,12 +134,31 @@ expect_status 2 "unsupported format"
 expect_contains "$err" "ｴﾗｰ"$'\n'"未サポートの形式です．" "unsupported format"
 expect_bytes "$work/run/book" 'old\r\n' "unsupported format"
 
-run absent.csv book
-expect_status 2 "absent source"
-[ -z "$out$err" ] || fail "absent source: something was shown"
+# With one argument the format is told before the book is asked for: no save dialog.
+input=$'book\n'
+run in.xls
+expect_status 2 "unsupported format, one argument"
+expect_contains "$err" "未サポートの形式です．" "unsupported format, one argument"
+case "$err" in *"データを追加する"*) fail "unsupported format: the save dialog opened" ;; esac
+
+# A source that cannot be opened, and too many arguments, say so and touch nothing.
+for source in absent.csv . "dir name/absent.csv"; do
+  run "$source" book
+  expect_status 2 "source $source"
+  [ "$err" = "Selvane-import"$'\n'"ﾌｧｲﾙ $source は開けません." ] ||
+    fail "source $source: $err"
+  [ -z "$out" ] || fail "source $source: shown on standard output: $out"
+done
+run absent.csv
+expect_status 2 "absent source, one argument"
+case "$err" in *"データを追加する"*) fail "absent source: the save dialog opened" ;; esac
 
 run a b c
 expect_status 2 "three arguments"
+[ "$err" = "Selvane-import"$'\n'"引数が多すぎます．取り込むファイルと追加先のアドレス帳だけを指定してください．" ] ||
+  fail "three arguments: $err"
+expect_bytes "$work/run/book" 'old\r\n' "nothing to run"
+expect_files "book in.xls " "nothing to run"
 
 mkdir -p "$work/config/selvane-import"
 printf 'REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Marrowtek\\Selvane\\Properties]\n"rootPath"=dword:00000001\n' \
@@ -151,7 +170,8 @@ expect_contains "$err" "Selvane-import"$'\n'"'rootPath' のﾃﾞｰﾀ型が不
 expect_bytes "$work/run/book" 'old\r\n' "rootPath of another type"
 rm -f "$(registry_file)"
 
-# A book held open by another process: nothing is written and the window stays.
+# A book held open by another process: nothing is written, and the program ends after the error
+# without a word more.
 if command -v flock >/dev/null; then
   flock "$work/run/book" sleep 5 &
   holder=$!
@@ -161,7 +181,7 @@ if command -v flock >/dev/null; then
   wait "$holder" 2>/dev/null
   expect_status 1 "book held open"
   expect_contains "$err" "ﾌｧｲﾙ book は開けません." "book held open"
-  expect_contains "$out" "アドレス帳を変換しています..." "the window after an error"
+  [ -z "$out" ] || fail "book held open: the window's text after the error: $out"
   expect_bytes "$work/run/book" 'old\r\n' "book held open"
   expect_files "book in.csv in.xls " "book held open"
 fi
@@ -312,6 +332,39 @@ if command -v script >/dev/null; then
   expect_bytes "$work/run/book-asked-y" '\x8E\x52\x93\x63: yamada@x\r\n' "the question answered yes"
   expect_bytes "$work/run/book-asked-n" '\xE5\xB1\xB1\xE7\x94\xB0: yamada@x\r\n' \
     "the question answered no"
+fi
+
+# A run that lasts over half a second shows how far it has read, on one line of a terminal's
+# standard error, erased before anything else is shown; where standard error is no terminal,
+# nothing. The source comes through a pipe that stays open for a second, so that the run lasts at
+# least that long however fast the machine is.
+slow_source() {
+  rm -f "$work/run/slow.csv"
+  mkfifo "$work/run/slow.csv"
+  { printf 'A,a@x\r\n'; sleep 1; printf 'B,b@y\r\n'; } >"$work/run/slow.csv" &
+}
+if command -v mkfifo >/dev/null; then
+  slow_source
+  run slow.csv book-slow-piped
+  wait
+  expect_status 0 "a slow run, standard error not a terminal"
+  [ -z "$err" ] || fail "a slow run, standard error not a terminal: $err"
+  if command -v script >/dev/null; then
+    slow_source
+    (cd "$work/run" && printf '\n' | HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+      LC_ALL=ja_JP.UTF-8 script -qec "'$program' slow.csv book-slow" /dev/null >"$work/out" 2>&1)
+    status=$?
+    wait
+    expect_status 0 "a slow run on a terminal"
+    expect_grouped_book "$work/run/book-slow" 'A: a@x\r\nB: b@y\r\nEND GROUP\r\n' \
+      "a slow run on a terminal"
+    shown=$(cat "$work/out")
+    line=$'\rアドレス帳を変換しています\.\.\. [0-9]+%'
+    erased=$'^\r +\r情報\r?\nアドレス帳の変換を完了しました．'
+    [[ $shown =~ $line ]] || fail "a slow run on a terminal: no progress line: $shown"
+    [[ ${shown##*%} =~ $erased ]] ||
+      fail "a slow run on a terminal: the line was not erased first: $(printf '%s' "$shown" | od -c | head)"
+  fi
 fi
 
 # Android's vCard 2.1: quoted-printable UTF-8 behind CHARSET=UTF-8.

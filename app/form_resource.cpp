@@ -23,6 +23,7 @@ const platform::MainWindowSettings& MainWindowResource() {
     settings.labelWidth = 146;
     settings.labelHeight = 12;
     settings.labelCaption = messages::kConvertingLabel;
+    settings.progressHeight = 15;
     return settings;
   }();
   return form;
@@ -54,6 +55,8 @@ const platform::FileDialogSettings& SaveDialogResource() {
   static const platform::FileDialogSettings dialog = [] {
     platform::FileDialogSettings settings;
     settings.title = messages::kSaveDialogTitle;
+    // An address book has no extension of its own: one filter, so that the box is not empty.
+    settings.filters = {{messages::kFilterAll, "*.*"}};
     settings.hideReadOnly = true;
     return settings;
   }();

@@ -139,7 +139,7 @@ TEST_F(RunTest, NothingFoundWritesNothing) {
     EXPECT_EQ(box.caption.Flat(), "\x8F\xEE\x95\xF1");  // 情報
     EXPECT_EQ(box.icon, platform::BoxIcon::kInformation);
     EXPECT_TRUE(fresh.closedByProgram);
-    EXPECT_FALSE(fresh.cameOnScreen);
+    EXPECT_FALSE(fresh.leftOpen);
     EXPECT_EQ(fresh.openFiles, 0);
     std::vector<Text> names = {"in" + c.extension};
     if (c.book) {
@@ -251,6 +251,7 @@ TEST_F(RunTest, AnUnsupportedFormatTouchesNoFile) {
     EXPECT_EQ(system.boxes[0].caption.Flat(), "\xB4\xD7\xB0");  // ｴﾗｰ
     EXPECT_EQ(system.boxes[0].icon, platform::BoxIcon::kError);
     EXPECT_TRUE(system.closedByProgram);
+    EXPECT_FALSE(system.cameOnScreen);  // said before any run starts
     EXPECT_EQ(ReadFile(book), "old\r\n");
     EXPECT_FALSE(Exists(backup));
   }
@@ -262,7 +263,10 @@ TEST_F(RunTest, ABookThatIsAFolderCannotBeCreated) {
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
   EXPECT_EQ(Messages(), std::vector<Text>{CannotCreate(book)});
   EXPECT_EQ(system.boxes[0].caption.Flat(), "Selvane-import");
-  EXPECT_TRUE(system.cameOnScreen);  // the window stays after the error
+  // The window goes with the error box: nothing is left running.
+  EXPECT_TRUE(system.cameOnScreen);
+  EXPECT_TRUE(system.closedByProgram);
+  EXPECT_FALSE(system.leftOpen);
   EXPECT_FALSE(Exists(folder / "book.bak"));
   ExpectFiles({"book.d"});
 }
@@ -329,7 +333,7 @@ TEST_F(RunTest, AFailedWriteNeverLosesTheBook) {
     EXPECT_EQ(RunProgram(fresh), kExitErrorShown);
     ASSERT_EQ(fresh.boxes.size(), 1u);
     EXPECT_EQ(fresh.boxes[0].message.Flat(), c.message(*this));
-    EXPECT_TRUE(fresh.cameOnScreen);
+    EXPECT_FALSE(fresh.leftOpen);
     EXPECT_EQ(fresh.openFiles, 0);
     EXPECT_EQ(ReadFile(book), "old\r\n");
     EXPECT_EQ(ReadFile(backup), "older\r\n");

@@ -11,6 +11,7 @@ using namespace std::literals;
 
 using platform::BoxAnswer;
 using platform::RegistryValue;
+using testing::Escaped;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -106,7 +107,9 @@ TEST_F(StartTest, TheDialogsAreThoseOfTheForm) {
   const auto& save = system.dialogs[1];
   EXPECT_FALSE(save.open);
   EXPECT_EQ(save.settings.title, messages::kSaveDialogTitle);
-  EXPECT_TRUE(save.settings.filters.empty());
+  ASSERT_EQ(save.settings.filters.size(), 1u);
+  EXPECT_EQ(save.settings.filters[0].description, messages::kFilterAll);
+  EXPECT_EQ(save.settings.filters[0].patterns, "*.*");
   EXPECT_EQ(save.settings.defaultExtension, "");
   EXPECT_FALSE(save.settings.fileMustExist);
   EXPECT_EQ(save.settings.initialFolder, "C:\\Selvane");  // up to the first NUL
@@ -132,17 +135,77 @@ TEST_F(StartTest, OneArgumentAndTheSaveDialogCancelled) {
   EXPECT_EQ(choice.book, "AddressBook");  // the dialog keeps its file name, unused
 }
 
-TEST_F(StartTest, ArgumentsThatGiveNothingToDo) {
-  const std::vector<std::vector<Text>> starts = {
-      {folder / "absent.csv"},       {folder.path()},  // a folder is not a file
-      {folder / "absent.csv", book}, {source, book, book}, {source, book, "x", "y"},
+// A start that cannot run says why in the application's error box, before any dialog, and
+// leaves no window behind.
+TEST_F(StartTest, ArgumentsThatCannotRunSayWhy) {
+  // ﾌｧｲﾙ <path> は開けません.
+  const auto cannotOpen = [](const Text& path) {
+    return "\xCC\xA7\xB2\xD9 " + path + " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.";
   };
-  for (const auto& arguments : starts) {
+  // 引数が多すぎます．取り込むファイルと追加先のアドレス帳だけを指定してください．
+  const Text tooMany =
+      "\x88\xF8\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x44\x8E\xE6\x82"
+      "\xE8\x8D\x9E\x82\xDE\x83t\x83@\x83"
+      "C\x83\x8B\x82\xC6\x92\xC7\x89\xC1\x90\xE6\x82\xCC\x83"
+      "A\x83h\x83\x8C\x83X\x92\xA0\x82\xBE\x82\xAF\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD"
+      "\x82\xBE\x82\xB3\x82\xA2\x81\x44";
+  struct Case {
+    std::vector<Text> arguments;
+    Text message;
+  } const cases[] = {
+      {{folder / "absent.csv"}, cannotOpen(folder / "absent.csv")},
+      {{folder.path()}, cannotOpen(folder.path())},  // a folder is not a file
+      {{folder / "absent.csv", book}, cannotOpen(folder / "absent.csv")},
+      {{folder.path(), book}, cannotOpen(folder.path())},
+      {{source, book, book}, tooMany},
+      {{source, book, "x", "y"}, tooMany},
+      {{folder / "absent.csv", book, "x"}, tooMany},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
     system.dialogs.clear();
-    EXPECT_EQ(Start(arguments), kExitNothingConverted) << arguments[0];
+    system.boxes.clear();
+    EXPECT_EQ(Start(c.arguments), kExitNothingConverted);
     EXPECT_TRUE(system.dialogs.empty());
-    EXPECT_TRUE(system.boxes.empty());
+    ASSERT_EQ(system.boxes.size(), 1u);
+    const platform::MessageBoxSettings& box = system.boxes[0];
+    EXPECT_EQ(Escaped(box.message.Flat()), Escaped(c.message));
+    EXPECT_EQ(box.caption.Flat(), "Selvane-import");
+    EXPECT_EQ(box.icon, platform::BoxIcon::kError);
+    ASSERT_EQ(box.buttons.size(), 1u);
+    EXPECT_EQ(box.buttons[0].answer, BoxAnswer::kOk);
     EXPECT_TRUE(system.closedByProgram);
+    EXPECT_FALSE(system.cameOnScreen);
+  }
+  EXPECT_FALSE(testing::Exists(book));
+}
+
+// The source's format is checked before the save dialog asks for the book.
+TEST_F(StartTest, AnUnsupportedFormatIsToldBeforeTheBookIsAskedFor) {
+  const Text sheet = folder / "in.xls";
+  WriteFile(sheet, "A,a@x\r\n");
+  struct Case {
+    const char* what;
+    std::vector<Text> arguments;
+    bool openDialog;
+  } const cases[] = {
+      {"one argument", {sheet}, false},
+      {"the open dialog", {}, true},
+      {"two arguments", {sheet, book}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    system.dialogs.clear();
+    system.boxes.clear();
+    if (c.openDialog)
+      system.QueueOpenDialog(sheet);
+    EXPECT_EQ(Start(c.arguments), kExitNothingConverted);
+    EXPECT_EQ(OpenDialogs(), c.openDialog ? 1 : 0);
+    EXPECT_EQ(SaveDialogs(), 0);
+    // 未サポートの形式です．
+    EXPECT_EQ(Messages(), std::vector<Text>{"\x96\xA2\x83T\x83|\x81[\x83g\x82\xCC\x8C`\x8E\xAE\x82"
+                                            "\xC5\x82\xB7\x81\x44"});
+    EXPECT_FALSE(system.cameOnScreen);
   }
   EXPECT_FALSE(testing::Exists(book));
 }
@@ -225,8 +288,9 @@ TEST_F(StartTest, ARootPathOfAnotherTypeIsAnError) {
     // 'rootPath' のﾃﾞｰﾀ型が不正です.
     EXPECT_EQ(box.message.Flat(),
               "'rootPath' \x82\xCC\xC3\xDE\xB0\xC0\x8C^\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7.");
-    // The run finds nothing to do and closes the window: nothing more is shown.
+    // Nothing is left to run: the window never comes on the screen, and nothing more is shown.
     EXPECT_TRUE(system.closedByProgram);
+    EXPECT_FALSE(system.cameOnScreen);
     EXPECT_FALSE(testing::Exists(book));
   }
 }

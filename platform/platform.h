@@ -301,17 +301,24 @@ struct MainWindowSettings {
   bool panelOuterBevel = false;
   int labelLeft = 0;  // the label stands on the panel
   int labelTop = 0;
-  int labelWidth = 0;
+  int labelWidth = 0;  // at least: the window grows to fit its text
   int labelHeight = 0;
   Bytes labelCaption;
+  // The progress bar: below the label, a border's width away, and as wide as the panel's inside.
+  int progressHeight = 0;
 };
 
 // What the main window tells the program. The handlers never throw.
 class MainWindowEvents {
  public:
   virtual ~MainWindowEvents() = default;
-  virtual void OnCreate() = 0;  // while the window is created, before it is shown
-  virtual void OnShow() = 0;    // when the window is shown, before it is on the screen
+  // While the window is created, before it is shown. Closing the window here keeps it off the
+  // screen.
+  virtual void OnCreate() = 0;
+  // Once the window is on the screen: the work that it shows. A platform may call it on a
+  // thread of its own, so that the window stays responsive meanwhile; the platform's calls are
+  // then safe from that thread, and the boxes it shows still belong to the window.
+  virtual void OnShow() = 0;
 };
 
 struct FileFilter {
@@ -399,10 +406,11 @@ using CommandLine = std::variant<Bytes, std::vector<Bytes>>;
 
 class Platform : public FileSystem, public CharacterSets {
  public:
-  // Creates the main window (calling events.OnCreate), shows it (calling events.OnShow) and
-  // processes messages until the main window has been closed.
+  // Creates the main window (calling events.OnCreate); unless it was closed meanwhile, shows
+  // it, calls events.OnShow once it is on the screen, and processes messages until the main
+  // window has been closed.
   virtual void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) = 0;
-  // Closes the main window, which ends RunMainWindow.
+  // Closes the main window, which ends RunMainWindow once OnShow has returned.
   virtual void CloseMainWindow() = 0;
 
   // The common file dialogs. A confirmed dialog sets `*fileName` to the full path of the chosen

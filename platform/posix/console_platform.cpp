@@ -3,7 +3,9 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -104,11 +106,17 @@ class Cp932ToUtf8 {
   iconv_t converter_;
 };
 
+// A run shorter than this shows no progress: a line that comes and goes at once only flickers.
+constexpr std::chrono::milliseconds kProgressDelay{500};
+// The progress line is rewritten at most this often.
+constexpr std::chrono::milliseconds kProgressInterval{100};
+
 class ConsolePlatform final : public SystemFilesPlatform {
  public:
   ConsolePlatform(int argc, char** argv)
       : shiftJisTerminal_(IsShiftJisCodeset(LocaleCodeset())),
-        interactive_(::isatty(STDIN_FILENO) == 1) {
+        interactive_(::isatty(STDIN_FILENO) == 1),
+        progressTerminal_(::isatty(STDERR_FILENO) == 1) {
     executable_ = argc > 0 && argv[0] != nullptr ? argv[0] : "selvane-import";
     for (int i = 1; i < argc; ++i)
       arguments_.emplace_back(argv[i]);
@@ -117,7 +125,12 @@ class ConsolePlatform final : public SystemFilesPlatform {
   void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) override {
     closed_ = false;
     events.OnCreate();
+    if (closed_)
+      return;
+    progressLabel_ = settings.labelCaption;
+    runStart_ = std::chrono::steady_clock::now();
     events.OnShow();
+    EraseProgress();
     if (closed_)
       return;
     // The window stays on the screen until the user closes it.
@@ -240,9 +253,46 @@ class ConsolePlatform final : public SystemFilesPlatform {
   bool UserAtHand() override { return interactive_; }
   void ShowNote(const ScreenText& text) override { Print(stderr, ScreenText(text).Append("\n")); }
   void ShowStatus(const ScreenText& text) override { ShowNote(text); }
-  void ShowProgress(std::uint64_t, std::uint64_t) override {}
+
+  // One line on a terminal's standard error, rewritten in place: the window's label and the
+  // share of the source read. Where standard error is a file or a pipe it would only fill it.
+  void ShowProgress(std::uint64_t read, std::uint64_t total) override {
+    if (!progressTerminal_)
+      return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - runStart_ < kProgressDelay ||
+        (!progressLine_.empty() && now - progressShownAt_ < kProgressInterval)) {
+      return;
+    }
+    ScreenText line(progressLabel_);
+    if (total > 0) {
+      const auto percent = read >= total ? 100 : static_cast<int>(read * 100.0L / total);
+      line.Append(" ").Append(std::to_string(percent)).Append("%");
+    }
+    const Bytes text = line.Flat();
+    if (text == progressLine_)
+      return;
+    // A code page 932 character takes as many columns as it has bytes; the spaces cover what
+    // is left of a longer line before.
+    Bytes shown = "\r" + ForTerminal(line);
+    shown.append(progressLine_.size() > text.size() ? progressLine_.size() - text.size() : 0, ' ');
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fflush(stderr);
+    progressLine_ = text;
+    progressShownAt_ = now;
+  }
 
  private:
+  // Takes the progress line off the terminal, before anything else is written there.
+  void EraseProgress() {
+    if (progressLine_.empty())
+      return;
+    const Bytes blank = "\r" + Bytes(progressLine_.size(), ' ') + "\r";
+    std::fwrite(blank.data(), 1, blank.size(), stderr);
+    std::fflush(stderr);
+    progressLine_.clear();
+  }
+
   // The text in the terminal's character set, with CR LF line breaks made LF.
   Bytes ForTerminal(const ScreenText& text) const {
     Bytes shown;
@@ -257,7 +307,8 @@ class ConsolePlatform final : public SystemFilesPlatform {
     return lines;
   }
 
-  void Print(std::FILE* out, const ScreenText& text) const {
+  void Print(std::FILE* out, const ScreenText& text) {
+    EraseProgress();
     const Bytes shown = ForTerminal(text);
     std::fwrite(shown.data(), 1, shown.size(), out);
     std::fflush(out);
@@ -265,7 +316,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
 
   // Shows the prompt and reads the answer. An answer that came from a file or a pipe was not
   // echoed, so the prompt's line is ended here.
-  std::optional<Bytes> Ask(std::FILE* out, const ScreenText& prompt) const {
+  std::optional<Bytes> Ask(std::FILE* out, const ScreenText& prompt) {
     Print(out, prompt);
     std::optional<Bytes> line = ReadLine();
     if (line && !interactive_)
@@ -298,6 +349,11 @@ class ConsolePlatform final : public SystemFilesPlatform {
 
   bool shiftJisTerminal_;
   bool interactive_;
+  bool progressTerminal_;
+  Bytes progressLabel_;
+  std::chrono::steady_clock::time_point runStart_;
+  Bytes progressLine_;  // the progress line on the terminal, as the tool's text; empty for none
+  std::chrono::steady_clock::time_point progressShownAt_;
   Cp932ToUtf8 toUtf8_;
   Bytes executable_;
   std::vector<Bytes> arguments_;

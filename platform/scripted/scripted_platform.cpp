@@ -251,9 +251,14 @@ bool ScriptedPlatform::SameFileName(const Bytes& a, const Bytes& b) {
 void ScriptedPlatform::RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) {
   window = settings;
   closedByProgram = false;
+  cameOnScreen = false;
+  leftOpen = false;
   events.OnCreate();
+  if (closedByProgram)
+    return;
+  cameOnScreen = true;
   events.OnShow();
-  cameOnScreen = !closedByProgram;
+  leftOpen = !closedByProgram;
 }
 
 void ScriptedPlatform::CloseMainWindow() {

@@ -85,7 +85,8 @@ class ScriptedPlatform final : public Platform {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // ShowProgress: read, total
   std::optional<MainWindowSettings> window;
   bool closedByProgram = false;  // the program closed its window
-  bool cameOnScreen = false;     // the window stayed until the user closed it
+  bool cameOnScreen = false;     // the window was shown, and its OnShow called
+  bool leftOpen = false;         // after OnShow the window stayed until the user closed it
   int openKeys = 0;              // registry keys open right now
   int openFiles = 0;             // files open right now
   // Calls that the script did not expect (a dialog or a question without a queued answer).

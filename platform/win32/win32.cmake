@@ -15,7 +15,7 @@ target_include_directories(selvane_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 # The ANSI functions throughout: no UNICODE. Windows 7 is the oldest system served.
 set(SELVANE_WIN32_DEFINITIONS WIN32_LEAN_AND_MEAN NOMINMAX STRICT _WIN32_WINNT=0x0601 WINVER=0x0601)
 target_compile_definitions(selvane_platform PRIVATE ${SELVANE_WIN32_DEFINITIONS})
-target_link_libraries(selvane_platform PUBLIC comdlg32 user32 gdi32 advapi32 kernel32)
+target_link_libraries(selvane_platform PUBLIC comctl32 comdlg32 user32 gdi32 advapi32 kernel32)
 selvane_warnings(selvane_platform)
 
 # Version information and the manifest (visual styles, DPI awareness, long paths).

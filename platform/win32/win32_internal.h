@@ -2,6 +2,8 @@
 // through here as `void*` (an HWND), so that no header of the tool needs <windows.h>.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,7 +38,8 @@ class Font {
   void* font_;
 };
 
-// The window from the form resource. Create, then Show; Close may come at any time.
+// The window from the form resource, with a progress bar below its label. Close, SetLabel,
+// SetProgress and OnWindowThread may be called from any thread.
 class MainWindow {
  public:
   MainWindow();
@@ -44,15 +47,23 @@ class MainWindow {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  // Creates the window (not visible) and calls events.OnCreate; shows it, calling events.OnShow
-  // before it is visible; then processes messages until it has been closed. When Close was
-  // called before the window became visible, it never does and Run returns at once.
+  // Creates the window (not visible) and calls events.OnCreate. Unless Close was called by
+  // then, shows and paints the window, calls events.OnShow on a thread of its own and processes
+  // messages, so that the window repaints, moves and shows the progress while OnShow works; the
+  // user cannot close it meanwhile. Returns once the window has been closed and OnShow has
+  // returned. A Close during OnShow takes effect when OnShow returns.
   void Run(const MainWindowSettings& settings, MainWindowEvents& events);
   void Close();
-  // Puts the text in place of the label's.
+  // Puts the text in place of the label's; the window grows to fit it.
   void SetLabel(const Bytes& text);
+  // The share of the source read; the bar shows it at most ten times a second.
+  void SetProgress(std::uint64_t read, std::uint64_t total);
+  // Makes the call on the window's thread, and waits for it: what the run shows on the screen
+  // (a box, a dialog) belongs to that thread, whose window it disables while it is open.
+  void OnWindowThread(const std::function<void()>& call);
 
-  // The window, while it is on the screen; null otherwise. Owner of the modal boxes.
+  // The window, while it is on the screen; null otherwise. Owner of the modal boxes. For the
+  // window's thread.
   void* VisibleWindow() const;
 
  private:

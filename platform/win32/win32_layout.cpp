@@ -67,13 +67,27 @@ BoxLayout LayOutBox(const BoxMetrics& metrics) {
   return layout;
 }
 
-MainWindowLayout LayOutMainWindow(const MainWindowSettings& settings, int screenDpi) {
-  const auto scaled = [&](int pixels) { return Scale(pixels, screenDpi, settings.designDpi); };
+int MainFontHeight(const MainWindowSettings& settings, int dpi) {
+  return -Scale(settings.font.height, dpi, settings.designDpi);
+}
+
+MainWindowLayout LayOutMainWindow(const MainWindowSettings& settings,
+                                  const MainWindowMetrics& metrics) {
+  const auto scaled = [&](int pixels) { return Scale(pixels, metrics.dpi, settings.designDpi); };
+  const int border = scaled(settings.panelBorderWidth);
   MainWindowLayout layout;
-  layout.client = {scaled(settings.clientWidth), scaled(settings.clientHeight)};
   layout.label = {scaled(settings.labelLeft), scaled(settings.labelTop),
-                  scaled(settings.labelWidth), scaled(settings.labelHeight)};
-  layout.fontHeight = -scaled(settings.font.height);
+                  std::max(scaled(settings.labelWidth), metrics.label.width),
+                  std::max(scaled(settings.labelHeight), metrics.label.height)};
+  layout.client.width =
+      std::max({scaled(settings.clientWidth), layout.label.left + layout.label.width + border,
+                metrics.caption.width + metrics.captionRoom - metrics.frameWidth});
+  layout.progress.left = layout.label.left;
+  layout.progress.top = layout.label.top + layout.label.height + border;
+  layout.progress.width = layout.client.width - layout.progress.left - border;
+  layout.progress.height = scaled(settings.progressHeight);
+  layout.client.height = std::max(scaled(settings.clientHeight),
+                                  layout.progress.top + layout.progress.height + border);
   return layout;
 }
 

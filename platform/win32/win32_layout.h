@@ -44,13 +44,27 @@ BoxLayout LayOutBox(const BoxMetrics& metrics);
 int DialogUnitsX(int units, int baseUnitX);
 int DialogUnitsY(int units, int baseUnitY);
 
-// The main window at the screen's resolution.
-struct MainWindowLayout {
-  Size client;         // filled by the panel
-  Rect label;          // on the panel
-  int fontHeight = 0;  // negative: the character height, as a logical font takes it
+// The window's font at a resolution: negative, the character height, as a logical font takes it.
+int MainFontHeight(const MainWindowSettings& settings, int dpi);
+
+// What the main window is laid out from, in pixels at the window's resolution.
+struct MainWindowMetrics {
+  int dpi = 96;
+  Size label;           // the label's text in the window's font
+  Size caption;         // the title in the caption's font
+  int captionRoom = 0;  // what the frame takes beside the title: borders, icon, close button
+  int frameWidth = 0;   // the frame's width outside the client area, both sides together
 };
 
-MainWindowLayout LayOutMainWindow(const MainWindowSettings& settings, int screenDpi);
+struct MainWindowLayout {
+  Size client;  // filled by the panel
+  Rect label;   // on the panel
+  Rect progress;
+};
+
+// The form's design scaled to the resolution, grown where the label's text or the whole title
+// would not fit: the label at its place, the progress bar below it across the panel.
+MainWindowLayout LayOutMainWindow(const MainWindowSettings& settings,
+                                  const MainWindowMetrics& metrics);
 
 }  // namespace selvane::platform::win32

@@ -18,15 +18,19 @@ class Win32Platform final : public SystemFilesPlatform {
   }
   void CloseMainWindow() override { window_.Close(); }
 
+  // The dialogs and boxes may be asked for by the run, on its own thread: they open on the
+  // window's, owned by the window.
   bool RunOpenDialog(const FileDialogSettings& settings, Bytes* fileName) override {
-    return win32::RunFileDialog(false, settings, fileName, window_.VisibleWindow());
+    return RunFileDialog(false, settings, fileName);
   }
   bool RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) override {
-    return win32::RunFileDialog(true, settings, fileName, window_.VisibleWindow());
+    return RunFileDialog(true, settings, fileName);
   }
 
   BoxAnswer ShowMessageBox(const MessageBoxSettings& settings) override {
-    return win32::ShowBox(settings, window_.VisibleWindow());
+    BoxAnswer answer = BoxAnswer::kClosed;
+    window_.OnWindowThread([&] { answer = win32::ShowBox(settings, window_.VisibleWindow()); });
+    return answer;
   }
 
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
@@ -64,9 +68,19 @@ class Win32Platform final : public SystemFilesPlatform {
   bool UserAtHand() override { return true; }
   void ShowNote(const ScreenText&) override {}
   void ShowStatus(const ScreenText& text) override { window_.SetLabel(text.Flat()); }
-  void ShowProgress(std::uint64_t, std::uint64_t) override {}
+  void ShowProgress(std::uint64_t read, std::uint64_t total) override {
+    window_.SetProgress(read, total);
+  }
 
  private:
+  bool RunFileDialog(bool save, const FileDialogSettings& settings, Bytes* fileName) {
+    bool confirmed = false;
+    window_.OnWindowThread([&] {
+      confirmed = win32::RunFileDialog(save, settings, fileName, window_.VisibleWindow());
+    });
+    return confirmed;
+  }
+
   win32::MainWindow window_;
 };
 

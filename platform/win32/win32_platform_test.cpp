@@ -19,31 +19,63 @@ TEST(Win32SystemTest, LeadBytesAreThoseOfTheAnsiCodePage) {
   EXPECT_EQ(ranges[1].last, 0xFC);
 }
 
-TEST(Win32LayoutTest, TheMainWindowScalesWithTheScreen) {
+// The form's design, scaled to the resolution, and grown where a text would not fit: the label
+// around its text, the window around the label and the whole title.
+TEST(Win32LayoutTest, TheMainWindowScalesAndGrowsAroundItsTexts) {
   MainWindowSettings settings;
   settings.designDpi = 96;
   settings.clientWidth = 210;
   settings.clientHeight = 55;
+  settings.panelBorderWidth = 8;
   settings.labelLeft = 8;
   settings.labelTop = 8;
   settings.labelWidth = 146;
   settings.labelHeight = 12;
+  settings.progressHeight = 15;
   settings.font.height = 12;
 
-  const win32::MainWindowLayout design = win32::LayOutMainWindow(settings, 96);
-  EXPECT_EQ(design.client.width, 210);
-  EXPECT_EQ(design.client.height, 55);
-  EXPECT_EQ(design.label.left, 8);
-  EXPECT_EQ(design.label.width, 146);
-  EXPECT_EQ(design.fontHeight, -12);
-
-  const win32::MainWindowLayout large = win32::LayOutMainWindow(settings, 144);
-  EXPECT_EQ(large.client.width, 315);
-  EXPECT_EQ(large.client.height, 83);  // 82.5 rounds up
-  EXPECT_EQ(large.label.top, 12);
-  EXPECT_EQ(large.label.width, 219);
-  EXPECT_EQ(large.label.height, 18);
-  EXPECT_EQ(large.fontHeight, -18);
+  struct Case {
+    const char* what;
+    win32::MainWindowMetrics metrics;  // dpi, label, caption, caption room, frame width
+    win32::Size client;
+    win32::Rect label;
+    win32::Rect progress;
+  } const cases[] = {
+      {"short texts, 96 dpi",
+       {96, {100, 12}, {100, 12}, 50, 6},
+       {210, 55},
+       {8, 8, 146, 12},
+       {8, 28, 194, 15}},
+      // 82.5 and 22.5 round up.
+      {"short texts, 144 dpi",
+       {144, {150, 18}, {150, 18}, 75, 9},
+       {315, 83},
+       {12, 12, 219, 18},
+       {12, 42, 291, 23}},
+      {"a wider label",
+       {96, {300, 12}, {100, 12}, 50, 6},
+       {316, 55},
+       {8, 8, 300, 12},
+       {8, 28, 300, 15}},
+      // Two lines of label; the title wants 300 + 60 - 8 of client width.
+      {"a long title and label, 120 dpi",
+       {120, {260, 30}, {300, 15}, 60, 8},
+       {352, 79},
+       {10, 10, 260, 30},
+       {10, 50, 332, 19}},
+  };
+  const auto same = [](const win32::Rect& a, const win32::Rect& b) {
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const win32::MainWindowLayout layout = win32::LayOutMainWindow(settings, c.metrics);
+    EXPECT_EQ(layout.client.width, c.client.width);
+    EXPECT_EQ(layout.client.height, c.client.height);
+    EXPECT_TRUE(same(layout.label, c.label));
+    EXPECT_TRUE(same(layout.progress, c.progress));
+    EXPECT_EQ(win32::MainFontHeight(settings, c.metrics.dpi), -12 * c.metrics.dpi / 96);
+  }
 }
 
 TEST(Win32LayoutTest, ButtonsShareOneWidthOfAtLeastFiftyDialogUnits) {

@@ -2,7 +2,8 @@
 // by a timer of the test's thread. They check what the program sets up in its windows, never which
 // window holds the focus or the foreground at the time: another program may take them at any time.
 #include <windows.h>
-// After <windows.h>, which it needs.
+// After <windows.h>, which they need.
+#include <commctrl.h>
 #include <dlgs.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "app/form_resource.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/win32/win32_platform.h"
 #include "text/messages.h"
 
 namespace selvane::platform::win32 {
@@ -393,99 +395,377 @@ TEST(Win32FileDialogTest, TheSaveDialogGivesAFullPathAndKeepsTheCurrentFolder) {
 // The form resource's main window, with the events that a test gives it.
 class FormEvents : public MainWindowEvents {
  public:
-  std::function<void()> onShow;
+  std::function<void()> onCreate;
   HWND createdWindow = nullptr;
   bool visibleAtCreate = true;
-  bool visibleAtShow = true;
+  bool shown = false;
 
   void OnCreate() override {
     createdWindow = ThreadWindow("TfrmMain", false);
     visibleAtCreate = createdWindow != nullptr && IsWindowVisible(createdWindow);
+    if (onCreate)
+      onCreate();
   }
-  void OnShow() override {
-    visibleAtShow = createdWindow != nullptr && IsWindowVisible(createdWindow);
-    if (onShow)
-      onShow();
-  }
+  void OnShow() override { shown = true; }
 };
 
 HWND VisibleForm() {
   return ThreadWindow("TfrmMain", true);
 }
 
-TEST(Win32MainWindowTest, ClosedWhileBeingShownItNeverComesOnTheScreen) {
+// The window's close button works: no run is at work.
+bool Closable(HWND form) {
+  return (GetMenuState(GetSystemMenu(form, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) == 0;
+}
+
+// The form once its run has ended and the user may close it.
+HWND IdleForm() {
+  const HWND form = VisibleForm();
+  return form != nullptr && Closable(form) ? form : nullptr;
+}
+
+HWND ChildOfClass(HWND parent, const char* windowClass) {
+  for (const HWND child : Children(parent)) {
+    if (ClassOf(child) == windowClass)
+      return child;
+    if (const HWND found = ChildOfClass(child, windowClass))
+      return found;
+  }
+  return nullptr;
+}
+
+HWND LabelOf(HWND form) {
+  return ChildOfClass(form, "Static");
+}
+HWND ProgressOf(HWND form) {
+  return ChildOfClass(form, PROGRESS_CLASSA);
+}
+int PositionOf(HWND form) {
+  const HWND bar = ProgressOf(form);
+  return bar != nullptr ? static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0)) : -1;
+}
+
+// A rectangle in the form's client coordinates.
+RECT InForm(HWND form, HWND child) {
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+// The size of the text as the window's own font draws it, wrapped at `width`.
+SIZE DrawnSize(HWND window, const Bytes& text, int width, UINT format) {
+  const HDC dc = GetDC(window);
+  const HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
+  RECT rect{0, 0, width, 0};
+  DrawTextA(dc, text.data(), static_cast<int>(text.size()), &rect, format | DT_CALCRECT);
+  SelectObject(dc, previous);
+  ReleaseDC(window, dc);
+  return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The label shows the whole of its text, and it and the progress bar lie inside the window.
+void ExpectLabelFits(HWND form) {
+  const HWND label = LabelOf(form);
+  ASSERT_NE(label, nullptr);
+  const RECT place = InForm(form, label);
+  const SIZE text = DrawnSize(label, TextOf(label), place.right - place.left,
+                              DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+  EXPECT_LE(text.cx, place.right - place.left);
+  EXPECT_LE(text.cy, place.bottom - place.top);
+  RECT client{};
+  GetClientRect(form, &client);
+  EXPECT_GE(place.left, 0);
+  EXPECT_LE(place.right, client.right);
+  const HWND bar = ProgressOf(form);
+  ASSERT_NE(bar, nullptr);
+  const RECT progress = InForm(form, bar);
+  EXPECT_GE(progress.top, place.bottom);
+  EXPECT_LE(progress.right, client.right);
+  EXPECT_LE(progress.bottom, client.bottom);
+}
+
+TEST(Win32MainWindowTest, ClosedWhileBeingCreatedItNeverComesOnTheScreen) {
   MainWindow window;
   FormEvents events;
-  events.onShow = [&] { window.Close(); };
+  events.onCreate = [&] { window.Close(); };
   window.Run(MainWindowResource(), events);
   EXPECT_NE(events.createdWindow, nullptr);
   EXPECT_FALSE(events.visibleAtCreate);
-  EXPECT_FALSE(events.visibleAtShow);
+  EXPECT_FALSE(events.shown);
   EXPECT_FALSE(IsWindow(events.createdWindow));
 
-  // The next window of the process still stays until the user closes it.
+  // A window whose run does not close it stays until the user closes it.
   FormEvents again;
-  const WhenReady close(VisibleForm, [](HWND form) { PostMessageA(form, WM_CLOSE, 0, 0); });
+  const WhenReady close(IdleForm, [](HWND form) { PostMessageA(form, WM_CLOSE, 0, 0); });
   window.Run(MainWindowResource(), again);
+  EXPECT_TRUE(again.shown);
   EXPECT_TRUE(close.acted());
 }
 
-TEST(Win32MainWindowTest, TheWindowIsBuiltFromTheFormResource) {
+// A run that takes its next step only when the test lets it, from the thread the window runs it
+// on; what it shows goes through the Windows platform.
+class HeldRun : public MainWindowEvents {
+ public:
+  explicit HeldRun(Platform& system)
+      : system_(system), next_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
+  ~HeldRun() override { CloseHandle(next_); }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+
+  static inline const Bytes kStatus = Bytes(messages::kConvertingLabel) +
+                                      " C:\\Users\\someone\\AppData\\Roaming\\Selvane\\"
+                                      "a rather long folder name\\AddressBook";
+
+  void Next() { SetEvent(next_); }
+
+  void OnCreate() override {}
+  void OnShow() override {
+    showThread = GetCurrentThreadId();
+    for (const std::uint64_t read : {0, 1000, 3000}) {
+      system_.ShowProgress(read, 4000);
+      Hold();
+    }
+    system_.ShowStatus(kStatus);
+    Hold();
+    answer = system_.ShowMessageBox(OkBox());
+    system_.CloseMainWindow();
+  }
+
+  DWORD showThread = 0;
+  BoxAnswer answer = BoxAnswer::kClosed;
+
+ private:
+  // Bounded, so that a test that fails does not hang.
+  void Hold() { WaitForSingleObject(next_, 10000); }
+
+  Platform& system_;
+  HANDLE next_;
+};
+
+// While the run works the window is on the screen and painted, its progress bar rises, its label
+// shows the run's status, and it can be moved; the run's box belongs to it; the window goes when
+// the run ends.
+TEST(Win32MainWindowTest, TheWindowShowsTheRunWhileItWorks) {
+  const std::unique_ptr<Platform> system = MakeWin32Platform();
+  HeldRun run(*system);
+  struct Seen {
+    bool painted = false;
+    bool closable = true;
+    Bytes label;
+    std::vector<int> positions;
+    RECT movedTo{};
+    RECT wanted{};
+    Bytes status;
+    HWND boxOwner = nullptr;
+    bool formEnabledUnderBox = true;
+  } seen;
+  HWND form = nullptr;
+  std::size_t stage = 0;
+  // Each stage waits for what the run's step shows.
+  const std::vector<std::function<bool(HWND)>> shows = {
+      [](HWND f) { return PositionOf(f) == 0; },
+      [](HWND f) { return PositionOf(f) == 250; },
+      [](HWND f) { return PositionOf(f) == 750; },
+      [](HWND f) { return TextOf(LabelOf(f)) == HeldRun::kStatus; },
+      [](HWND) { return VisibleDialog() != nullptr; },
+  };
+  const auto ready = [&]() -> HWND {
+    const HWND visible = VisibleForm();
+    if (visible == nullptr || stage >= shows.size() || !shows[stage](visible))
+      return nullptr;
+    form = visible;
+    ++stage;
+    return stage == shows.size() ? VisibleDialog() : visible;
+  };
+  const WhenReady look(
+      ready,
+      {[&](HWND f) {
+         seen.painted = !GetUpdateRect(f, nullptr, FALSE);
+         seen.closable = Closable(f);
+         seen.label = TextOf(LabelOf(f));
+         seen.positions.push_back(PositionOf(f));
+         run.Next();
+       },
+       [&](HWND f) {
+         seen.positions.push_back(PositionOf(f));
+         RECT before{};
+         GetWindowRect(f, &before);
+         seen.wanted = {before.left + 40, before.top + 30, before.right + 40, before.bottom + 30};
+         SetWindowPos(f, nullptr, seen.wanted.left, seen.wanted.top, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         GetWindowRect(f, &seen.movedTo);
+         run.Next();
+       },
+       [&](HWND f) {
+         seen.positions.push_back(PositionOf(f));
+         run.Next();
+       },
+       [&](HWND f) {
+         seen.status = TextOf(LabelOf(f));
+         ExpectLabelFits(f);
+         run.Next();
+       },
+       [&](HWND box) {
+         seen.boxOwner = GetWindow(box, GW_OWNER);
+         seen.formEnabledUnderBox = IsWindowEnabled(form) != FALSE;
+         PressKey(box, VK_RETURN);
+       }});
+  system->RunMainWindow(MainWindowResource(), run);
+  ASSERT_TRUE(look.acted());
+
+  EXPECT_NE(run.showThread, GetCurrentThreadId());
+  EXPECT_TRUE(seen.painted);
+  EXPECT_FALSE(seen.closable);  // a run cannot be stopped halfway
+  EXPECT_EQ(seen.label, messages::kConvertingLabel);
+  EXPECT_EQ(seen.positions, (std::vector<int>{0, 250, 750}));
+  EXPECT_EQ(seen.movedTo.left, seen.wanted.left);
+  EXPECT_EQ(seen.movedTo.top, seen.wanted.top);
+  EXPECT_EQ(seen.status, HeldRun::kStatus);
+  EXPECT_EQ(seen.boxOwner, form);
+  EXPECT_FALSE(seen.formEnabledUnderBox);
+  EXPECT_EQ(run.answer, BoxAnswer::kOk);
+  EXPECT_FALSE(IsWindow(form));
+}
+
+// The screen's resolution of the Wine session for the processes started while it stands; the
+// one before comes back when it goes.
+class ScreenResolution {
+ public:
+  explicit ScreenResolution(DWORD dpi) {
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                        nullptr) != ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    DWORD size = sizeof previous_;
+    hadValue_ = RegQueryValueExA(key_, kValue, nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(&previous_), &size) == ERROR_SUCCESS;
+    RegSetValueExA(key_, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+  }
+  ~ScreenResolution() {
+    if (key_ == nullptr)
+      return;
+    if (hadValue_) {
+      RegSetValueExA(key_, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&previous_),
+                     sizeof previous_);
+    } else {
+      RegDeleteValueA(key_, kValue);
+    }
+    RegCloseKey(key_);
+  }
+  ScreenResolution(const ScreenResolution&) = delete;
+  ScreenResolution& operator=(const ScreenResolution&) = delete;
+
+ private:
+  static constexpr char kValue[] = "LogPixels";
+  HKEY key_ = nullptr;
+  DWORD previous_ = 0;
+  bool hadValue_ = false;
+};
+
+constexpr char kDpiVariable[] = "SELVANE_TEST_DPI";
+
+// Runs the tests of the filter in a new process of this program, with the variable telling them
+// the resolution; gives its exit code.
+DWORD RunAtResolution(const char* filter, int dpi) {
+  char program[MAX_PATH * 2] = {};
+  GetModuleFileNameA(nullptr, program, sizeof program);
+  std::string commandLine = "\"" + Bytes(program) + "\" --gtest_filter=" + filter;
+  SetEnvironmentVariableA(kDpiVariable, std::to_string(dpi).c_str());
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(program, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableA(kDpiVariable, nullptr);
+  if (!started)
+    return static_cast<DWORD>(-1);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = static_cast<DWORD>(-1);
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// The layout at each resolution, each in a process of its own: a process takes the screen's
+// resolution when it starts.
+TEST(Win32MainWindowTest, TheWindowFitsItsTextsAt96And120And144Dpi) {
+  for (const int dpi : {96, 120, 144}) {
+    SCOPED_TRACE(dpi);
+    const ScreenResolution resolution(static_cast<DWORD>(dpi));
+    EXPECT_EQ(RunAtResolution("Win32MainWindowAtResolutionTest.*", dpi), 0u);
+  }
+}
+
+TEST(Win32MainWindowAtResolutionTest, TitleAndLabelFitTheirPlaces) {
+  const char* wanted = std::getenv(kDpiVariable);
+  if (wanted == nullptr)
+    GTEST_SKIP() << "started by TheWindowFitsItsTextsAt96And120And144Dpi";
+  const int dpi = std::atoi(wanted);
   const HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSY), dpi);
   ReleaseDC(nullptr, screen);
-  if (dpi != USER_DEFAULT_SCREEN_DPI)
-    GTEST_SKIP() << "sizes are checked at 96 dpi";
 
   MainWindow window;
   FormEvents events;
   Bytes caption;
+  RECT frame{};
   RECT client{};
   LONG_PTR style = 0;
-  RECT panel{};
   RECT label{};
   Bytes labelText;
   LOGFONTA font{};
-  bool ownerWhileVisible = false;
-  const WhenReady look(VisibleForm, [&](HWND form) {
+  SIZE title{};
+  const WhenReady look(IdleForm, [&](HWND form) {
     caption = TextOf(form);
+    GetWindowRect(form, &frame);
     GetClientRect(form, &client);
     style = GetWindowLongPtrA(form, GWL_STYLE);
-    const std::vector<HWND> panels = Children(form);
-    if (panels.size() == 1) {
-      panel = PlaceOf(panels[0]);
-      const std::vector<HWND> labels = Children(panels[0]);
-      if (labels.size() == 1) {
-        label = PlaceOf(labels[0]);
-        labelText = TextOf(labels[0]);
-        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(labels[0], WM_GETFONT, 0, 0)), sizeof font,
-                   &font);
-      }
+    const HWND labelWindow = LabelOf(form);
+    if (labelWindow != nullptr) {
+      label = InForm(form, labelWindow);
+      labelText = TextOf(labelWindow);
+      GetObjectA(reinterpret_cast<HFONT>(SendMessageA(labelWindow, WM_GETFONT, 0, 0)), sizeof font,
+                 &font);
     }
-    ownerWhileVisible = window.VisibleWindow() == form;
+    ExpectLabelFits(form);
+    // The title in the caption's font.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const HFONT captionFont = CreateFontIndirectA(&metrics.lfCaptionFont);
+    const HDC dc = GetDC(form);
+    const HGDIOBJ previous = SelectObject(dc, captionFont);
+    GetTextExtentPoint32A(dc, caption.data(), static_cast<int>(caption.size()), &title);
+    SelectObject(dc, previous);
+    ReleaseDC(form, dc);
+    DeleteObject(captionFont);
     PostMessageA(form, WM_CLOSE, 0, 0);
   });
   window.Run(MainWindowResource(), events);
   ASSERT_TRUE(look.acted());
-  EXPECT_EQ(window.VisibleWindow(), nullptr);
 
   EXPECT_EQ(caption, messages::kMainCaption);
-  EXPECT_EQ(client.right, 210);
-  EXPECT_EQ(client.bottom, 55);
-  EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
-  EXPECT_EQ(panel.left, 0);
-  EXPECT_EQ(panel.top, 0);
-  EXPECT_EQ(panel.right, 210);
-  EXPECT_EQ(panel.bottom, 55);
-  EXPECT_EQ(label.left, 8);
-  EXPECT_EQ(label.top, 8);
-  EXPECT_EQ(label.right - label.left, 146);
-  EXPECT_EQ(label.bottom - label.top, 12);
+  // A dialog's frame: neither sizeable nor to be minimised or maximised.
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+  // The whole title beside the caption's icon and close button, within the frame.
+  const int frameWidth = (frame.right - frame.left) - client.right;
+  EXPECT_GE(frame.right - frame.left, title.cx + 2 * GetSystemMetrics(SM_CXSMICON) +
+                                          GetSystemMetrics(SM_CXSIZE) + frameWidth);
+  // The design, scaled.
+  EXPECT_GE(client.right, MulDiv(210, dpi, 96));
+  EXPECT_GE(client.bottom, MulDiv(55, dpi, 96));
+  EXPECT_EQ(label.left, MulDiv(8, dpi, 96));
+  EXPECT_EQ(label.top, MulDiv(8, dpi, 96));
   EXPECT_EQ(labelText, messages::kConvertingLabel);
   EXPECT_EQ(Bytes(font.lfFaceName), messages::kMainFontFace);
-  EXPECT_EQ(font.lfHeight, -12);
+  EXPECT_EQ(font.lfHeight, -MulDiv(12, dpi, 96));
   EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
-  EXPECT_TRUE(ownerWhileVisible);
 }
 
 }  // namespace

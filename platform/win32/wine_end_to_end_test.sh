@@ -26,6 +26,7 @@ readonly kOpenTitle='インポートするアドレス帳を選択'
 readonly kSaveTitle='データを追加するSelvaneアドレス帳を選択'
 readonly kInformation='情報'
 readonly kApplicationTitle='Selvane-import'
+readonly kErrorCaption='ｴﾗｰ'
 readonly kSelvaneKey='HKCU\Software\Marrowtek\Selvane'
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/selvane-e2e.XXXXXX")
@@ -451,12 +452,24 @@ test_registry_wrong_type() {
   [ "$(ls "$caseDir")" = "one.csv" ] || fail "files written: $(ls "$caseDir")"
 }
 
-# A file held open by another program: the run stops with the error box, then the main window
-# stays until the user closes it; the book is as it was.
+# Waits until the program has ended by itself, checking that meanwhile no window of that title
+# is on the screen.
+expect_exit_without_window() {  # exit status, title
+  local tries=0
+  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 100 ]; do
+    ! window_shown "$2" || fail "a window \"$2\" is left" || return 1
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  expect_exit "$1"
+}
+
+# A file held open by another program: the run stops with the error box, and once it has been
+# answered the program ends with no window left; the book is as it was.
 held_case() {  # name, source, file to hold, sharing of the holder, screenshot name
   new_case "$1"
   cp "$here/testdata/$2" "$here/testdata/AddressBook" "$caseDir/"
-  local holder box form ready="$caseDir.ready"
+  local holder box ready="$caseDir.ready"
   # The holder ends when its standard input does.
   exec {holder}> >(exec "$SELVANE_WINE" "$holdFile" "$(winpath "$caseDir/$3")" "$4" >"$ready" \
     2>/dev/null)
@@ -471,12 +484,8 @@ held_case() {  # name, source, file to hold, sharing of the holder, screenshot n
   activate "$box"
   [ -z "$5" ] || screenshot "$5" "$box"
   xdotool key Return
-  form=$(find_window "$kMainCaption") || { exec {holder}>&-; return 1; }
-  activate "$form"
-  [ -z "$5" ] || screenshot main-window "$form"
+  expect_exit_without_window 1 "$kMainCaption" || { exec {holder}>&-; return 1; }
   exec {holder}>&-
-  xdotool key alt+F4
-  expect_exit 1 || return 1
   same_bytes "$caseDir/AddressBook" "$here/testdata/AddressBook" || return 1
   [ "$(ls "$caseDir")" = "$(printf '%s\n' AddressBook "$2")" ] ||
     fail "files left: $(ls "$caseDir")"
@@ -485,6 +494,78 @@ held_case() {  # name, source, file to hold, sharing of the holder, screenshot n
 test_source_held_open() { held_case source_held_open netscape.ldif netscape.ldif none error-box; }
 # The book is read without sharing: ﾌｧｲﾙ %s は開けません.
 test_book_held_open() { held_case book_held_open one.csv AddressBook read ""; }
+
+# A start that cannot run says why at once, in a box of its own, opens no dialog and touches
+# nothing: a source that does not exist, too many arguments, a format the tool does not read.
+cannot_run_case() {  # name, box title, screenshot name or "", arguments...
+  local title=$2 shot=$3 box
+  new_case "$1"
+  shift 3
+  cp "$here/testdata/AddressBook" "$caseDir/"
+  printf 'A,a@x\r\n' >"$caseDir/sheet.xls"
+  start_program "$caseDir" "$@"
+  box=$(find_window "$title") || return 1
+  activate "$box"
+  [ -z "$shot" ] || screenshot "$shot" "$box"
+  answer_box "$box" enter
+  local tries=0
+  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 50 ]; do
+    ! window_shown "$kSaveTitle" || fail "the save dialog opened" || return 1
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  expect_exit_without_window 2 "$kMainCaption" || return 1
+  same_bytes "$caseDir/AddressBook" "$here/testdata/AddressBook" || return 1
+  [ "$(ls "$caseDir")" = "$(printf '%s\n' AddressBook sheet.xls)" ] ||
+    fail "files left: $(ls "$caseDir")"
+}
+# A shortcut whose source has a typo in its name.
+test_source_missing() {
+  cannot_run_case source_missing "$kApplicationTitle" error-box-cannot-open \
+    'C:\Export\住所禄.csv' "$(winpath "$work/source_missing/AddressBook")"
+}
+test_source_is_a_folder() {
+  cannot_run_case source_is_a_folder "$kApplicationTitle" "" "$(winpath "$work")" \
+    "$(winpath "$work/source_is_a_folder/AddressBook")"
+}
+test_too_many_arguments() {
+  cannot_run_case too_many_arguments "$kApplicationTitle" error-box-arguments a.csv b c
+}
+test_unsupported_before_the_save_dialog() {
+  cannot_run_case unsupported_before_the_save_dialog "$kErrorCaption" "" \
+    "$(winpath "$work/unsupported_before_the_save_dialog/sheet.xls")"
+}
+
+# A large import: the window is on the screen while the run works, at the screen's resolution.
+# The program is stopped for its picture, once its window has come, and goes on afterwards.
+large_import_case() {  # name, resolution, screenshot name
+  new_case "$1"
+  awk 'BEGIN { for (i = 0; i < 3000000; i++) printf "Name %d,user%d@example.com\r\n", i, i }' \
+    >"$caseDir/large.csv"
+  wine_quiet reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f
+  local form box
+  start_program "$caseDir" "$(winpath "$caseDir/large.csv")" "$(winpath "$caseDir/AddressBook")"
+  form=$(find_window "$kMainCaption") || form=""
+  # The program has its resolution by now; the cases after this one have the usual one.
+  wine_quiet reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f || true
+  [ -n "$form" ] || return 1
+  kill -STOP "$programPid"
+  if window_shown "$kMainCaption"; then
+    screenshot "$3" "$form"
+  else
+    fail "the run ended before its window could be pictured"
+  fi
+  kill -CONT "$programPid"
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  answer_box "$box" enter
+  expect_exit_without_window 0 "$kMainCaption" || return 1
+  [ "$(tail -c 11 "$caseDir/AddressBook")" = $'END GROUP\r' ] || fail "the book is incomplete"
+  [ "$(wc -l <"$caseDir/AddressBook")" -eq 3000002 ] || fail "the book lacks entries"
+  rm -f "$caseDir/large.csv" "$caseDir/AddressBook"
+}
+test_large_import() { large_import_case large_import 96 progress-window; }
+test_large_import_144_dpi() { large_import_case large_import_144_dpi 144 progress-window-144dpi; }
 
 # ---------------------------------------------------------------------------------------------
 
@@ -518,6 +599,12 @@ run_case test_nothing_found
 run_case test_registry_wrong_type
 run_case test_source_held_open
 run_case test_book_held_open
+run_case test_source_missing
+run_case test_source_is_a_folder
+run_case test_too_many_arguments
+run_case test_unsupported_before_the_save_dialog
+run_case test_large_import
+run_case test_large_import_144_dpi
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
