@@ -7,7 +7,8 @@
 //
 // FORMAT: csv, csv-outlook, ldif, txt, vcf, adr, book, or one of the hostile shapes
 // hostile-csv-removals, hostile-csv-lead-bytes, hostile-vcard-notes, hostile-adr-fields,
-// hostile-ldif-lines, hostile-book. The file is at least N bytes, ending with a whole record.
+// hostile-ldif-lines, hostile-book, and the UTF-8 ones hostile-utf8-one-record,
+// hostile-utf8-tiny-records, hostile-utf8-four-bytes, hostile-utf8-invalid. The file is at least N bytes, ending with a whole record.
 // Prints the number of entry lines that the file gives as a source (for a book: its number of
 // lines).
 #include <charconv>
@@ -554,6 +555,31 @@ std::uint64_t WriteHostile(const std::string& shape, Output& output, std::uint64
     return Repeat(output, bytes, "dn: cn=Name,mail=a@x\r\n");
   if (shape == "book")
     return Repeat(output, bytes, "Someone: s@x\r\n");
+  // UTF-8 with a byte-order mark, converted piece by piece: one record of kanji, very many tiny
+  // records (with LF line ends), characters of four bytes that the code page lacks, and bytes
+  // that are no UTF-8 at all.
+  if (shape == "utf8-one-record") {
+    out += "\xEF\xBB\xBFName,a@x,";
+    Repeat(output, bytes, "\xE5\xB1\xB1\xE7\x94\xB0");  // 山田
+    out += "\r\n";
+    return 1;
+  }
+  if (shape == "utf8-tiny-records") {
+    out += "\xEF\xBB\xBF";
+    return Repeat(output, bytes, "\xE5\xB1\xB1,a@x\n");
+  }
+  if (shape == "utf8-four-bytes") {
+    out += "\xEF\xBB\xBFName,a@x,";
+    Repeat(output, bytes, "\xF0\x9F\x98\x80");  // 😀
+    out += "\r\n";
+    return 1;
+  }
+  if (shape == "utf8-invalid") {
+    out += "\xEF\xBB\xBFName,a@x,";
+    Repeat(output, bytes, "\xFF\xC3\xE5\xB1");
+    out += "\r\n";
+    return 1;
+  }
   throw std::runtime_error("unknown format hostile-" + shape);
 }
 
