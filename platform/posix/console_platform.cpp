@@ -287,7 +287,9 @@ class ConsolePlatform final : public SystemFilesPlatform {
   void EraseProgress() {
     if (progressLine_.empty())
       return;
-    const Bytes blank = "\r" + Bytes(progressLine_.size(), ' ') + "\r";
+    Bytes blank(progressLine_.size() + 2, ' ');
+    blank.front() = '\r';
+    blank.back() = '\r';
     std::fwrite(blank.data(), 1, blank.size(), stderr);
     std::fflush(stderr);
     progressLine_.clear();
