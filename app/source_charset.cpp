@@ -243,8 +243,10 @@ SourceText::SourceText(platform::Platform& system, Text path, bool vcard,
     }
     detector.Feed(piece);
     carriageReturns.Feed(piece);
+    // Where the option names the set, the mark alone can overrule it.
     const SourceCharset marked = detector.Marked();
-    if (!once && detector.Settled() &&
+    const bool decided = detector.Settled() || (option && detector.MarkKnown());
+    if (!once && decided &&
         carriageReturns.Known(marked != SourceCharset::kAnsi ? std::optional(marked) : option))
       break;
   }

@@ -39,6 +39,18 @@ if(WIN32)
 else()
   install(TARGETS selvane-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES docs/selvane-import.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The licence as the package's copyright file, and the changelog, compressed without a name
+  # or a time in it as Debian has its changelogs.
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  configure_file(packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+  set(SELVANE_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+  add_custom_command(
+    OUTPUT ${SELVANE_CHANGELOG}
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${SELVANE_CHANGELOG}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
+    COMMENT "Compressing the changelog")
+  add_custom_target(selvane_changelog ALL DEPENDS ${SELVANE_CHANGELOG})
+  install(FILES ${SELVANE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

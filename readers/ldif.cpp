@@ -247,11 +247,17 @@ void RecordReader::EndRecord() {
       addresses_.push_back({View(span), View(span)});
   }
 
-  // An address that an earlier one of the record repeats gives no entry. The addresses are sorted
-  // (equal keys in file order) so that a record of very many costs no comparison of each with
-  // each.
+  // An address that an earlier one of the record repeats gives no entry. A record of a few
+  // addresses compares each with those before it; the addresses of one of very many are sorted
+  // (equal keys in file order), so that it costs no comparison of each with each.
+  constexpr std::size_t kFewAddresses = 8;
   repeated_.assign(addresses_.size(), false);
-  if (addresses_.size() > 1) {
+  if (addresses_.size() <= kFewAddresses) {
+    for (std::size_t i = 1; i < addresses_.size(); ++i) {
+      for (std::size_t j = 0; j < i && !repeated_[i]; ++j)
+        repeated_[i] = SameTextAscii(addresses_[i].key, addresses_[j].key);
+    }
+  } else {
     order_.resize(addresses_.size());
     for (std::size_t i = 0; i < order_.size(); ++i)
       order_[i] = i;

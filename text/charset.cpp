@@ -371,10 +371,10 @@ void AnsiEncoder::Lose(Text& out) {
   ++lost_;
 }
 
-void AnsiEncoder::Put(char32_t character, Text& out) {
+char* AnsiEncoder::Put(char32_t character, char* out) {
   if (character < 0x80) {
-    out += static_cast<char>(character);
-    return;
+    *out++ = static_cast<char>(character);
+    return out;
   }
   std::uint16_t form = platform::kNoAnsiForm;
   if (character <= 0xFFFF && !IsSurrogate(character)) {
@@ -385,13 +385,15 @@ void AnsiEncoder::Put(char32_t character, Text& out) {
     }
   }
   if (form == platform::kNoAnsiForm) {
-    Lose(out);
+    *out++ = '?';
+    ++lost_;
   } else if (form > 0xFF) {
-    out += static_cast<char>(form >> 8);
-    out += static_cast<char>(form & 0xFF);
+    *out++ = static_cast<char>(form >> 8);
+    *out++ = static_cast<char>(form & 0xFF);
   } else {
-    out += static_cast<char>(form);
+    *out++ = static_cast<char>(form);
   }
+  return out;
 }
 
 Text AnsiEncoder::FromUtf8(std::string_view bytes) {
@@ -400,24 +402,29 @@ Text AnsiEncoder::FromUtf8(std::string_view bytes) {
   return out;
 }
 
+// The converted text is written straight into room made for it at the end of `out`, which is
+// then cut to what it took: no character takes more bytes in the code page than in UTF-8.
 std::size_t AnsiEncoder::FromUtf8(std::string_view bytes, Text& out, bool last) {
-  out.reserve(out.size() + bytes.size());  // no character takes more bytes here than in UTF-8
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char* to = out.data() + start;
   std::size_t at = 0;
   while (at < bytes.size()) {
     // A run of ASCII goes as it stands.
     const std::size_t asciiEnd = AsciiRunEnd(bytes, at);
-    out.append(bytes.data() + at, asciiEnd - at);
+    std::memcpy(to, bytes.data() + at, asciiEnd - at);
+    to += asciiEnd - at;
     at = asciiEnd;
     if (at == bytes.size())
       break;
     const unsigned char byte = static_cast<unsigned char>(bytes[at]);
     const Utf8Lead lead = Utf8LeadOf(byte);
     bool valid = lead.continuations > 0;
+    bool waits = false;
     char32_t character = byte & (0x3F >> lead.continuations);
     for (int i = 1; valid && i <= lead.continuations; ++i) {
       if (at + static_cast<std::size_t>(i) >= bytes.size()) {
-        if (!last)
-          return at;  // the next bytes finish it, or show it is none
+        waits = !last;  // the next bytes finish it, or show it is none
         valid = false;
         break;
       }
@@ -428,14 +435,18 @@ std::size_t AnsiEncoder::FromUtf8(std::string_view bytes, Text& out, bool last) 
       valid = next >= low && next <= high;
       character = (character << 6) | (next & 0x3F);
     }
+    if (waits)
+      break;
     if (valid) {
-      Put(character, out);
+      to = Put(character, to);
       at += static_cast<std::size_t>(lead.continuations) + 1;
     } else {
-      Lose(out);
+      *to++ = '?';
+      ++lost_;
       ++at;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return at;
 }
 
@@ -445,48 +456,79 @@ Text AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
+// As FromUtf8: no code unit takes more bytes in the code page than its two.
 std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text& out, bool last) {
   const std::size_t count = bytes.size() / 2;
-  const auto unitAt = [bytes, bigEndian](std::size_t i) -> char32_t {
-    const char32_t first = static_cast<unsigned char>(bytes[2 * i]);
-    const char32_t second = static_cast<unsigned char>(bytes[2 * i + 1]);
+  const unsigned char* const units = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto unitAt = [units, bigEndian](std::size_t i) -> char32_t {
+    const char32_t first = units[2 * i];
+    const char32_t second = units[2 * i + 1];
     return bigEndian ? first << 8 | second : second << 8 | first;
   };
-  out.reserve(out.size() + count * 2);
-  for (std::size_t i = 0; i < count; ++i) {
+  // Four units of ASCII at a time: each high byte 0, each low byte below 80.
+  const std::uint64_t notAscii = bigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+  const int lowByte = bigEndian ? 1 : 0;
+
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char* to = out.data() + start;
+  std::size_t i = 0;
+  while (i < count) {
+    while (i + 4 <= count) {
+      std::uint64_t word;
+      std::memcpy(&word, units + 2 * i, sizeof word);
+      if ((word & notAscii) != 0)
+        break;
+      for (int k = 0; k < 4; ++k)
+        *to++ = static_cast<char>(units[2 * i + 2 * static_cast<std::size_t>(k) + lowByte]);
+      i += 4;
+    }
+    if (i == count)
+      break;
     const char32_t unit = unitAt(i);
     if (unit >= 0xD800 && unit <= 0xDBFF) {
-      if (i + 1 == count && !last)
+      if (i + 1 == count && !last) {
+        out.resize(static_cast<std::size_t>(to - out.data()));
         return 2 * i;  // the next unit may complete the pair
+      }
       const char32_t next = i + 1 < count ? unitAt(i + 1) : 0;
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
-        ++i;
+        to = Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), to);
+        i += 2;
         continue;
       }
     }
-    Put(unit, out);  // a lone surrogate has no form and counts as lost
+    to = Put(unit, to);  // a lone surrogate has no form and counts as lost
+    ++i;
   }
+  std::size_t used = bytes.size();
   if (bytes.size() % 2 != 0) {
-    if (!last)
-      return 2 * count;
-    Lose(out);  // half a code unit at the end
+    if (last) {
+      *to++ = '?';  // half a code unit at the end
+      ++lost_;
+    } else {
+      used = 2 * count;
+    }
   }
-  return bytes.size();
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  return used;
 }
 
 void AnsiEncoder::FromUtf16(std::u16string_view units, Text& out) {
-  out.reserve(out.size() + units.size() * 2);
+  const std::size_t start = out.size();
+  out.resize(start + units.size() * 2);
+  char* to = out.data() + start;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t unit = units[i];
     const char32_t next = i + 1 < units.size() ? units[i + 1] : 0;
     if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-      Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), out);
+      to = Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), to);
       ++i;
     } else {
-      Put(unit, out);
+      to = Put(unit, to);
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 Text AnsiEncoder::FromUtf16(std::u16string_view units) {

@@ -64,6 +64,8 @@ class CharsetDetector {
   // The character set that a byte-order mark at the start gives, once known; kAnsi till then, and
   // without a mark.
   SourceCharset Marked() const { return result_.marked; }
+  // Whether the bytes so far tell whether the source begins with a mark.
+  bool MarkKnown() const { return markKnown_; }
 
   struct Result {
     SourceCharset marked = SourceCharset::kAnsi;  // from a byte-order mark; kAnsi for none
@@ -136,7 +138,8 @@ class AnsiEncoder {
   std::size_t lost() const { return lost_; }
 
  private:
-  void Put(char32_t character, Text& out);
+  // Writes the character's form at `out`; gives the place after it.
+  char* Put(char32_t character, char* out);
   std::uint16_t FormOf(char32_t unit) {
     const std::size_t block = unit >> 8;
     if (!loaded_[block])

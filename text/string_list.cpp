@@ -14,9 +14,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 // each CR and LF from `from` on becomes a space. (No second byte of a double-byte character is
 // a CR or a LF.)
 void BlankLineBreaks(Text& text, std::size_t from) {
-  for (auto at = text.begin() + static_cast<std::ptrdiff_t>(from); at != text.end(); ++at) {
-    if (*at == '\r' || *at == '\n')
-      *at = ' ';
+  // Lines hardly ever hold one: each byte is looked for at the speed of memchr.
+  for (const char lineBreak : {'\r', '\n'}) {
+    for (std::size_t at = text.find(lineBreak, from); at != Text::npos;
+         at = text.find(lineBreak, at + 1)) {
+      text[at] = ' ';
+    }
   }
 }
 
