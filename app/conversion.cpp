@@ -11,10 +11,10 @@
 #include "app/paths.h"
 #include "app/source_charset.h"
 #include "readers/readers.h"
+#include "text/entry_lines.h"
 #include "text/errors.h"
 #include "text/message_box.h"
 #include "text/messages.h"
-#include "text/string_list.h"
 
 namespace selvane {
 namespace {
@@ -214,7 +214,7 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     return false;
   }
 
-  TStringList entries;
+  EntryLines entries;
   std::size_t added = 0;  // the entry lines the reader gave
   Text backupPath;
   platform::ScreenText conversionReport;

@@ -44,7 +44,7 @@ void HoldBook(platform::Platform& system, Text& bookPath,
 NewBook::NewBook(platform::Platform& system, Text bookPath, std::size_t heldBytes)
     : system_(system), bookPath_(std::move(bookPath)), heldBytes_(heldBytes) {}
 
-void NewBook::Take(TStringList& entries) {
+void NewBook::Take(EntryLines& entries) {
   if (failure_) {
     entries.Clear();
     return;
@@ -64,7 +64,7 @@ void NewBook::Take(TStringList& entries) {
   entries.Clear();
 }
 
-Text NewBook::Save(TStringList& entries) {
+Text NewBook::Save(EntryLines& entries) {
   if (failure_)
     std::rethrow_exception(failure_);
   if (!replacement_)

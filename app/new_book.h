@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "text/entry_lines.h"
 #include "text/line_splitter.h"
 #include "text/replacement_file.h"
-#include "text/string_list.h"
 #include "text/text.h"
 
 namespace selvane {
@@ -32,12 +32,12 @@ class NewBook {
   // more bytes than are held). An error of the save is kept until Save, so the reader's own
   // errors come first, as when the save began after it; the entries after such an error go
   // unwritten.
-  void Take(TStringList& entries);
+  void Take(EntryLines& entries);
 
   // Writes the remaining entries and the previous book, and puts the new book in its place,
   // keeping the previous one under its backup name. Gives that name, empty when there was no
   // book.
-  Text Save(TStringList& entries);
+  Text Save(EntryLines& entries);
 
  private:
   // Holds the book, opens it and creates the new file with the group header, when `grouped`.

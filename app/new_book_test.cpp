@@ -31,7 +31,7 @@ class NewBookTest : public ::testing::Test {
   Text Write(std::size_t count, std::size_t heldBytes) {
     Text path = book;
     NewBook newBook(system, path, heldBytes);
-    TStringList entries;
+    EntryLines entries;
     entries.OnAdd = [&] { newBook.Take(entries); };
     for (std::size_t i = 0; i < count; ++i) {
       const Text entry = "Name " + std::to_string(i) + ": n" + std::to_string(i) + "@example.jp";
@@ -98,7 +98,7 @@ TEST_F(NewBookTest, AnEarlyFailureWaitsForTheSave) {
     WriteFile(book, "old\r\n");
     Text path = book;
     NewBook newBook(failing, path, 0);
-    TStringList entries;
+    EntryLines entries;
     entries.OnAdd = [&] { newBook.Take(entries); };
     EXPECT_NO_THROW({
       for (int i = 0; i < 10; ++i)
@@ -120,7 +120,7 @@ TEST_F(NewBookTest, ABookNeverSavedLeavesNoFile) {
   {
     Text path = book;
     NewBook newBook(system, path, 0);
-    TStringList entries;
+    EntryLines entries;
     entries.OnAdd = [&] { newBook.Take(entries); };
     for (int i = 0; i < 5; ++i)
       entries.Add("N: a@x");

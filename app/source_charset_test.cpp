@@ -181,6 +181,20 @@ TEST_F(SourceCharsetTest, TheOptionDecidesInAdvance) {
   EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1)}));
 }
 
+// EUC-JP with a byte that opens no character of it is read as UTF-8 is: that byte is one "?",
+// counted, and the rest is converted.
+TEST_F(SourceCharsetTest, EucJpWithABadByteIsConvertedAroundIt) {
+  if (!SourceDecoder::Supported(SourceCharset::kEucJp, system))
+    GTEST_SKIP() << "this system does not convert EUC-JP";
+  // 山田 in EUC-JP (BB B3 C5 C4), a byte FF, then the address.
+  EXPECT_EQ(Convert(".csv", "\xBB\xB3\xFF\xC5\xC4,yamada@x\r\n", {"--charset=euc-jp"}),
+            kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped("\x8E\x52?\x93\x63: yamada@x\r\n"));
+  EXPECT_EQ(Messages(),
+            (std::vector<Text>{kDone + Added(1) + "\r\nEUC-JP" + kFromUtf8.substr(5) + "\r\n" +
+                               kOneLost}));
+}
+
 TEST_F(SourceCharsetTest, AnUnknownCharacterSetIsAnErrorAndNothingIsWritten) {
   EXPECT_EQ(Convert(".csv", "A,a@x\r\n", {"--charset=bogus"}), kExitErrorShown);
   EXPECT_EQ(Messages(), (std::vector<Text>{"\x95\xB6\x8E\x9A\xBA\xB0\xC4\xDE bogus \x82\xC9\x82\xCD"

@@ -90,7 +90,7 @@ ReadResult RunReader(const ReaderKind& kind, std::string_view source, const Read
   if (kind.asksFirst)
     system.QueueAnswer(options.answer);
 
-  TStringList list;
+  EntryLines list;
   AnsiEncoder utf8Values(system);
   ConvertedSource converted(system, system, utf8Values);
   kind.reader(

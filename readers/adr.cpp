@@ -21,7 +21,7 @@ std::string_view TakeTabField(std::string_view& rest) {
 void ImportAdr(const ReaderRun& run) {
   const bool withNickname =
       ShowMessage(run.system, messages::kAddNicknameQuestion, MessageKind::kInformation,
-                 MessageButtons::kYesNo) == platform::BoxAnswer::kYes;
+                  MessageButtons::kYesNo) == platform::BoxAnswer::kYes;
 
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "text/string_list.h"
+#include "text/entry_lines.h"
 #include "text/text.h"
 
 namespace selvane {
@@ -86,7 +86,7 @@ class RecordSplitter {
 // after it gives one entry per address column whose field holds an at sign.
 class ColumnReader {
  public:
-  ColumnReader(char separator, TStringList& entries) : entries_(entries), records_(separator) {}
+  ColumnReader(char separator, EntryLines& entries) : entries_(entries), records_(separator) {}
 
   enum class Header {
     kOpen,   // the first record goes on in the next line (or has not begun)
@@ -117,7 +117,7 @@ class ColumnReader {
   void MakeName();
   void MakeNotes();
 
-  TStringList& entries_;
+  EntryLines& entries_;
   RecordSplitter records_;
   std::vector<std::size_t> addresses_;
   std::size_t displayName_ = kNoColumn;

@@ -205,7 +205,7 @@ TEST(ColumnReaderTest, WhatMakesTheFirstRecordAHeader) {
       {{"\"Name,Notes,E-mail"}, Header::kOpen},
   };
   for (const Case& c : cases) {
-    TStringList entries;
+    EntryLines entries;
     ColumnReader columns(',', entries);
     Header last = Header::kOpen;
     Text shown;

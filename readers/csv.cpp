@@ -2,6 +2,7 @@
 
 #include "readers/columns.h"
 #include "readers/readers.h"
+#include "text/line_splitter.h"
 
 namespace selvane {
 
@@ -45,7 +46,7 @@ RecordMarks FindRecordMarks(std::string_view line, const LeadByteSet& leadBytes)
 // comma becomes ": "; the last comma becomes the notes break when it stands after the last at
 // sign. Every other byte stays as it is.
 void AddLineEntry(std::string_view line, const LeadByteSet& leadBytes, Text& entry,
-                  TStringList& entries) {
+                  EntryLines& entries) {
   const RecordMarks marks = FindRecordMarks(line, leadBytes);
   if (marks.firstComma == kNone || marks.lastAt == kNone || marks.lastAt < marks.firstComma)
     return;

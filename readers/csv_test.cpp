@@ -4,6 +4,7 @@
 #include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
+#include "text/messages.h"
 #include "text/test_support.h"
 
 namespace selvane {
@@ -351,9 +352,27 @@ TEST(ImportCsvByColumnsTest, WithoutAHeaderEveryLineIsReadAsBefore) {
             std::vector<Text>{"A: a@x"});
 }
 
+// A close that fails is an error, as it is for the readers that go through the line reader.
+TEST(ImportCsvTest, AFailedCloseIsAnErrorAfterAllLines) {
+  TempFolder folder;
+  const Text source = folder / "in.csv";
+  WriteFile(source, "A,a@x\r\nB,b@y\r\n");
+  platform::ScriptedPlatform system;
+  system.FailCall(platform::FileCall::kCloseInput, platform::errors::kDiskFull);
+  EntryLines list;
+  try {
+    ImportCsv(ReaderRun{system, system, source, list});
+    ADD_FAILURE() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.message().Flat(), messages::kDiskFull);
+  }
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(system.openFiles, 0);
+}
+
 TEST(ImportCsvTest, ASourceThatCannotBeOpenedIsAnError) {
   platform::ScriptedPlatform system;
-  TStringList list;
+  EntryLines list;
   const Text source = "/nonexistent-folder/in.csv";
   EXPECT_THROW(ImportCsv(ReaderRun{system, system, source, list}), Error);
   EXPECT_EQ(list.Count(), 0u);

@@ -188,14 +188,14 @@ TEST(ImportLdifTest, CharactersWithoutAFormAreCounted) {
   WriteFile(source, "dn:: Y249Q2Fmw6ksbWFpbD1jYWZlQHg=\ncn:: Q2Fmw6k=\n");
   platform::ScriptedPlatform system;
   {
-    TStringList list;
+    EntryLines list;
     AnsiEncoder utf8Values(system);
     ImportLdif(ReaderRun{system, system, source, list, LineEnds::kLf, &utf8Values});
     EXPECT_EQ(testing::LinesOf(list), std::vector<Text>{"Caf?: cafe@x"});
     EXPECT_EQ(utf8Values.lost(), 2u);  // in the dn and in the cn, as a whole-file conversion
   }
   {
-    TStringList list;
+    EntryLines list;
     ImportLdif(ReaderRun{system, system, source, list, LineEnds::kLf});
     EXPECT_EQ(testing::LinesOf(list), std::vector<Text>{"Caf\xC3\xA9: cafe@x"});
   }
@@ -299,7 +299,7 @@ TEST(ImportLdifTest, AFailedReadKeepsTheEntriesSoFarAndClosesTheFile) {
   WriteFile(source, "dn: cn=A,mail=a@x\r\n\r\ndn: cn=B,mail=b@y\r\n");
   platform::ScriptedPlatform system;
   system.FailCall(platform::FileCall::kRead, platform::errors::kAccessDenied, 2);
-  TStringList list;
+  EntryLines list;
   try {
     ImportLdif(ReaderRun{system, system, source, list});
     ADD_FAILURE() << "no error";

@@ -19,7 +19,7 @@ inline Text CrLfLines(const std::vector<Text>& lines) {
   return bytes;
 }
 
-inline std::vector<Text> LinesOf(const TStringList& list) {
+inline std::vector<Text> LinesOf(const EntryLines& list) {
   std::vector<Text> lines;
   for (std::size_t i = 0; i < list.Count(); ++i)
     lines.emplace_back(list[i]);
@@ -41,7 +41,7 @@ inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Tex
   TempFolder folder;
   const Text source = folder / "source";
   WriteFile(source, bytes);
-  TStringList list;
+  EntryLines list;
   AnsiEncoder utf8Values(system);
   reader(ReaderRun{system, system, source, list, LineEndsOf(bytes), &utf8Values});
   EXPECT_EQ(system.openFiles, 0) << "the source was left open";

@@ -4,8 +4,8 @@
 
 #include "platform/platform.h"
 #include "text/charset.h"
+#include "text/entry_lines.h"
 #include "text/line_reader.h"
-#include "text/string_list.h"
 #include "text/text.h"
 
 namespace selvane {
@@ -19,7 +19,7 @@ struct ReaderRun {
   platform::Platform& system;
   platform::FileSystem& files;
   const Text& source;
-  TStringList& entries;
+  EntryLines& entries;
   // What ends a line of the source: a LF alone only where the source holds no CR at all.
   LineEnds lineEnds = LineEnds::kCr;
   // Makes values that declare themselves UTF-8 into the code page, counting the characters it

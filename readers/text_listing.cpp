@@ -17,7 +17,7 @@ bool IsAddressLine(const Text& line) {
 
 // Thunderbird's tab-separated export: the first line is a header row naming the columns, and the
 // rest is read by them. False, having read nothing more, where the first line is no such header.
-bool ReadByColumns(LineReader& source, const Text& firstLine, TStringList& entries) {
+bool ReadByColumns(LineReader& source, const Text& firstLine, EntryLines& entries) {
   ColumnReader columns('\t', entries);
   if (columns.TakeHeaderLine(firstLine) != ColumnReader::Header::kFound)
     return false;

@@ -159,7 +159,7 @@ TEST(ImportTextListingTest, AFailedReadKeepsTheLinesSoFarAndClosesTheFile) {
   WriteFile(source, testing::CrLfLines({"Name A", kLabel, "a@x", "b@y"}));
   platform::ScriptedPlatform system;
   system.FailCall(platform::FileCall::kRead, 23, 2);
-  TStringList list;
+  EntryLines list;
   try {
     ImportTextListing(ReaderRun{system, system, source, list});
     ADD_FAILURE() << "no error";

@@ -369,7 +369,7 @@ class Card {
   // An address without a name or note in effect takes the card's first one, which stands after
   // it. The entries go in the order of the addresses. `valueOf` gives the value of a line.
   template <typename ValueOf>
-  void AddEntries(TStringList& entries, const ValueOf& valueOf) {
+  void AddEntries(EntryLines& entries, const ValueOf& valueOf) {
     std::string_view fallbackName;
     bool fallbackKnown = false;
     for (const Address& address : addresses_) {

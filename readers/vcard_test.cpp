@@ -354,7 +354,7 @@ std::vector<Text> ReadConverted(const Text& bytes) {
   WriteFile(source, bytes);
   platform::ScriptedPlatform system;
   AnsiEncoder utf8Values(system);
-  TStringList list;
+  EntryLines list;
   ImportVCard(ReaderRun{system, system, source, list, LineEnds::kCr, &utf8Values, true});
   return testing::LinesOf(list);
 }
@@ -395,7 +395,7 @@ TEST(ImportVCardTest, AFailedCloseIsAnErrorAfterAllLines) {
   WriteFile(source, testing::CrLfLines({"BEGIN:VCARD", "EMAIL:a@x", "END:VCARD"}));
   platform::ScriptedPlatform system;
   system.FailCall(platform::FileCall::kCloseInput, platform::errors::kDiskFull);
-  TStringList list;
+  EntryLines list;
   try {
     ImportVCard(ReaderRun{system, system, source, list});
     ADD_FAILURE() << "no error";

@@ -7,8 +7,8 @@
 
 #include "platform/scripted/scripted_platform.h"
 #include "text/errors.h"
+#include "text/line_splitter.h"
 #include "text/messages.h"
-#include "text/string_list.h"
 #include "text/test_support.h"
 
 namespace selvane {
@@ -115,11 +115,13 @@ TEST(LineReaderTest, OthersMayReadTheOpenFileButNotHoldItAlone) {
   LineReader reader(system);
   reader.Open(path);
   EXPECT_EQ(ReadAll(system, path), std::vector<Text>{"a"});
-  TStringList unshared;
-  EXPECT_THROW(unshared.LoadFromFile(system, path), Error);
+  // A reading that lets nobody else open the file, as the CSV reader's.
+  const auto readUnshared = [&] {
+    FileLines(system, path).ReadAll(NulBytes::kEndText, [](std::string_view) {});
+  };
+  EXPECT_THROW(readUnshared(), Error);
   reader.Close();
-  unshared.LoadFromFile(system, path);
-  EXPECT_EQ(unshared.Count(), 1u);
+  EXPECT_NO_THROW(readUnshared());
 }
 
 Text MessageOf(const std::function<void()>& action) {

@@ -45,7 +45,7 @@ void FileLines::ReadAll(NulBytes nulBytes, const std::function<void(std::string_
     const std::size_t nul = nulBytes == NulBytes::kEndText ? piece.find('\0') : piece.npos;
     splitter.Feed(piece.substr(0, nul), onLine);
     if (piece.empty() || nul != piece.npos)
-      file_.reset();  // the end, or the end of the text: the rest is not read
+      Close();  // the end, or the end of the text: the rest is not read
   }
   splitter.Finish(onLine);
 }
@@ -56,9 +56,16 @@ void FileLines::ReadWithCrLf(const std::function<void(std::string_view)>& out) {
     const std::string_view piece = ReadPiece();
     lineEnds.Feed(piece, out);
     if (piece.empty())
-      file_.reset();
+      Close();
   }
   lineEnds.Finish(out);
+}
+
+void FileLines::Close() {
+  const std::unique_ptr<platform::InputFile> file = std::move(file_);
+  // As the line reader reports it: a file that did not close well was not read well either.
+  if (const platform::FileStatus status = file->Close(); !status.ok())
+    throw InOutError(status);
 }
 
 void ReadLinesOfFile(platform::FileSystem& files, const Text& path, NulBytes nulBytes,

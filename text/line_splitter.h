@@ -65,13 +65,16 @@ class FileLines {
   FileLines& operator=(const FileLines&) = delete;
 
   // Hands each line to `onLine`, then closes the file. A failed read raises
-  // "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+  // "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", a failed close the input/output error of its code.
   void ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine);
   // Hands on every byte, NUL included, with the line ends made CR LF (CrLfLineEnds), then
-  // closes the file. A failed read raises "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
+  // closes the file. A failed read raises "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", a failed close the
+  // input/output error of its code.
   void ReadWithCrLf(const std::function<void(std::string_view)>& out);
 
  private:
+  // Closes the file; a failure raises the input/output error of its code.
+  void Close();
   // Reads the next piece into the buffer, which grows with the file up to its largest size;
   // an empty piece at the end. A failed read raises "ｽﾄﾘｰﾑからの読み込みｴﾗｰ".
   std::string_view ReadPiece();

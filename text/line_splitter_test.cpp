@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/scripted/scripted_platform.h"
+#include "text/errors.h"
 #include "text/test_support.h"
 
 namespace selvane {
@@ -111,6 +113,64 @@ TEST(CrLfLineEndsTest, MendsTheLineEndsBetweenLongRuns) {
       cuts.push_back(cut);
     EXPECT_EQ(WithCrLf(text, cuts), SavedLines(text)) << "round " << round;
   }
+}
+
+// The lines of a file holding the bytes, as the CSV reader and the previous book take them.
+std::vector<Text> FileLinesOf(const Text& bytes, NulBytes nulBytes) {
+  testing::TempFolder folder;
+  testing::WriteFile(folder / "in", bytes);
+  platform::ScriptedPlatform system;
+  std::vector<Text> lines;
+  ReadLinesOfFile(system, folder / "in", nulBytes,
+                  [&lines](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(system.openFiles, 0);
+  return lines;
+}
+
+TEST(FileLinesTest, SplitsAtEveryKindOfLineEnd) {
+  struct Case {
+    Text bytes;
+    std::vector<Text> lines;
+  } const cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"\n\n", {"", ""}},
+      {"a\x1A\r\n", {"a\x1A"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FileLinesOf(c.bytes, NulBytes::kEndText), c.lines) << Escaped(c.bytes);
+}
+
+TEST(FileLinesTest, NulEndsTheTextOrIsKept) {
+  const Text bytes("a\0b\r\nc\0\r\nd", 10);
+  EXPECT_EQ(FileLinesOf(bytes, NulBytes::kEndText), std::vector<Text>{"a"});
+  EXPECT_EQ(FileLinesOf(bytes, NulBytes::kKeep), (std::vector<Text>{"a\0b"s, "c\0"s, "d"}));
+}
+
+TEST(FileLinesTest, AFileThatCannotBeOpenedOrReadIsAnError) {
+  testing::TempFolder folder;
+  testing::WriteFile(folder / "in", "x");
+  platform::ScriptedPlatform system;
+  const auto ignore = [](std::string_view) {};
+  try {
+    ReadLinesOfFile(system, folder / "absent", NulBytes::kEndText, ignore);
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    // ﾌｧｲﾙ <path> は開けません
+    EXPECT_EQ(error.message().Flat(), "\xCC\xA7\xB2\xD9 " + (folder / "absent") +
+                                          " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1");
+  }
+  system.FailCall(platform::FileCall::kRead, 23);
+  EXPECT_THROW(ReadLinesOfFile(system, folder / "in", NulBytes::kEndText, ignore), Error);
+  EXPECT_EQ(system.openFiles, 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace selvane {
 
 platform::BoxAnswer ShowMessage(platform::Platform& system, const platform::ScreenText& message,
-                               MessageKind kind, MessageButtons buttons) {
+                                MessageKind kind, MessageButtons buttons) {
   using platform::BoxAnswer;
   platform::MessageBoxSettings box;
   box.message = message;
