@@ -12,9 +12,10 @@ set(CPACK_PACKAGE_CONTACT "${SELVANE_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "adds an exported address book to the address book of the mail program Selvane")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Reads a CSV, LDIF, vCard, Becky! or text address book, in code page 932, UTF-8, UTF-16 or
-EUC-JP, and adds its entries to the address book of the Japanese mail program Selvane, keeping
-the previous book beside it as a .bak file.")
+    "Reads a CSV, LDIF, vCard, Becky! or text address book, in code page 932,
+UTF-8, UTF-16 or EUC-JP, and adds its entries to the address book of the
+Japanese mail program Selvane, keeping the previous book beside it as a .bak
+file.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -37,19 +38,24 @@ if(WIN32)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
-  install(TARGETS selvane-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES docs/selvane-import.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # The licence as the package's copyright file, and the changelog, compressed without a name
-  # or a time in it as Debian has its changelogs.
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # The manual page and the changelog compressed as Debian has them (without a name or a time
+  # inside, so that the same sources give the same package), and the licence as the package's
+  # copyright file.
   configure_file(packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+  set(SELVANE_MANUAL_PAGE ${CMAKE_CURRENT_BINARY_DIR}/selvane-import.1.gz)
   set(SELVANE_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
   add_custom_command(
-    OUTPUT ${SELVANE_CHANGELOG}
+    OUTPUT ${SELVANE_MANUAL_PAGE} ${SELVANE_CHANGELOG}
+    COMMAND gzip -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/docs/selvane-import.1 > ${SELVANE_MANUAL_PAGE}
     COMMAND gzip -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${SELVANE_CHANGELOG}
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
-    COMMENT "Compressing the changelog")
-  add_custom_target(selvane_changelog ALL DEPENDS ${SELVANE_CHANGELOG})
+    DEPENDS docs/selvane-import.1 ${CMAKE_CURRENT_BINARY_DIR}/changelog
+    COMMENT "Compressing the manual page and the changelog")
+  add_custom_target(selvane_compressed_documents ALL
+                    DEPENDS ${SELVANE_MANUAL_PAGE} ${SELVANE_CHANGELOG})
+
+  install(TARGETS selvane-import RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${SELVANE_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   install(FILES ${SELVANE_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   set(CPACK_GENERATOR DEB)
