@@ -225,6 +225,7 @@ SourceText::SourceText(platform::Platform& system, Text path, bool vcard,
   Text held;
   CharsetDetector detector(vcard);
   CarriageReturns carriageReturns;
+  bool carriageReturnsKnown = false;  // nothing still to come changes them: they are fed no more
   std::string chunk(kReadChunk, '\0');
   for (;;) {
     std::size_t count = 0;
@@ -242,12 +243,16 @@ SourceText::SourceText(platform::Platform& system, Text path, bool vcard,
       held.append(piece);
     }
     detector.Feed(piece);
-    carriageReturns.Feed(piece);
     // Where the option names the set, the mark alone can overrule it.
     const SourceCharset marked = detector.Marked();
+    if (!carriageReturnsKnown) {
+      carriageReturns.Feed(piece);
+      carriageReturnsKnown =
+          detector.MarkKnown() &&
+          carriageReturns.Known(marked != SourceCharset::kAnsi ? std::optional(marked) : option);
+    }
     const bool decided = detector.Settled() || (option && detector.MarkKnown());
-    if (!once && decided &&
-        carriageReturns.Known(marked != SourceCharset::kAnsi ? std::optional(marked) : option))
+    if (!once && decided && carriageReturnsKnown)
       break;
   }
   (void)file->Close();
