@@ -10,35 +10,41 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
-// Where the bytes that decide a record stand in a line, found in one pass: the first comma byte,
-// and the last comma and the last at sign that are characters of their own (not the second byte
-// of a double-byte character).
+// Where the bytes that decide a record stand in a line: the first comma byte (a comma that is
+// the second byte of a double-byte character counts too), and the last comma and the last at
+// sign that are characters of their own (not the second byte of a double-byte character).
 struct RecordMarks {
   std::size_t firstComma = kNone;
   std::size_t lastComma = kNone;
   std::size_t lastAt = kNone;
 };
 
+// The last `c` of the line that is a character of its own; `c` is no lead byte. A byte that is no
+// lead byte always ends a character, so the byte found is a second byte exactly when an odd run
+// of lead bytes stands right before it. The runs looked at lie between the bytes found, so no
+// byte is looked at twice.
+std::size_t LastCharacter(std::string_view line, char c, const LeadByteSet& leadBytes) {
+  for (std::size_t at = line.rfind(c); at != kNone; at = at == 0 ? kNone : line.rfind(c, at - 1)) {
+    std::size_t run = at;
+    while (run > 0 && leadBytes.Contains(static_cast<unsigned char>(line[run - 1])))
+      --run;
+    if ((at - run) % 2 == 0)
+      return at;
+    at = run;  // the run holds no `c`
+  }
+  return kNone;
+}
+
+// Only what the test of a record needs is sought: nothing more once the line cannot be one.
 RecordMarks FindRecordMarks(std::string_view line, const LeadByteSet& leadBytes) {
   RecordMarks marks;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const char c = line[i];
-    if (c == ',') {
-      if (marks.firstComma == kNone)
-        marks.firstComma = i;
-      marks.lastComma = i;
-    } else if (c == '@') {
-      marks.lastAt = i;
-    } else if (leadBytes.Contains(static_cast<unsigned char>(c)) && i + 1 < line.size()) {
-      // The second byte is part of the character, though a comma there still counts as the
-      // first comma byte.
-      if (line[i + 1] == ',' && marks.firstComma == kNone)
-        marks.firstComma = i + 1;
-      ++i;
-    }
-    ++i;
-  }
+  marks.firstComma = line.find(',');
+  if (marks.firstComma == kNone)
+    return marks;
+  marks.lastAt = LastCharacter(line, '@', leadBytes);
+  if (marks.lastAt == kNone || marks.lastAt < marks.firstComma)
+    return marks;
+  marks.lastComma = LastCharacter(line, ',', leadBytes);
   return marks;
 }
 
