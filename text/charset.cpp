@@ -235,6 +235,7 @@ void CharsetDetector::FeedVCardLines(std::string_view bytes) {
     from = hyphen + 1;
     if (static_cast<std::size_t>(hyphen - at) < hyphenAt ||
         static_cast<std::size_t>(lastLine - hyphen) < kDeclaringParameter.size() - hyphenAt ||
+        hyphen[1] != '8' ||  // most hyphens fail here, before the whole parameter is compared
         !SameTextAscii(std::string_view(hyphen - hyphenAt, kDeclaringParameter.size()),
                        kDeclaringParameter))
       continue;

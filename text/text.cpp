@@ -159,10 +159,4 @@ Text UpperAscii(std::string_view text) {
   return upper;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ToUpperAscii(x) == ToUpperAscii(y);
-         });
-}
-
 }  // namespace selvane

@@ -67,6 +67,15 @@ inline char ToUpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b);
+// Inline: the readers ask it of the name of nearly every line.
+inline bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ToUpperAscii(a[i]) != ToUpperAscii(b[i]))
+      return false;
+  }
+  return true;
+}
 
 }  // namespace selvane
