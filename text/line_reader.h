@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
@@ -38,6 +39,11 @@ class LineReader {
   Text ReadLine();
   // The same into `line`, which keeps its memory from one line to the next.
   void ReadLine(Text& line);
+  // The same as a view, without a copy where the line lies in the buffer. It stays valid until
+  // the next NextLine, ReadLine or Close; AtEnd and NextLineStartsWith leave it valid.
+  std::string_view NextLine();
+  // Whether the next line begins with the byte; false at the end.
+  bool NextLineStartsWith(char byte);
   void Close();
 
  private:
@@ -48,6 +54,7 @@ class LineReader {
   const char lineEnd_;  // the byte that ends a line
   std::unique_ptr<platform::InputFile> file_;
   std::vector<char> buffer_;
+  Text spill_;            // the line NextLine gives where the buffer cannot hold it
   std::size_t next_ = 0;  // the buffered bytes not taken yet are [next_, end_)
   std::size_t end_ = 0;
   std::size_t endOfText_ = 0;  // the first 0x1A at or after next_, or end_
