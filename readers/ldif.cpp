@@ -14,9 +14,35 @@ namespace {
 // The attributes that a record's entries are made of.
 enum class Attribute { kOther, kCn, kGivenName, kSn, kMail, kSecondMail };
 
+// The first `c` in the text, or its size. Attribute names are short: a byte at a time costs less
+// there than a call of memchr.
+std::size_t FindInName(std::string_view text, char c) {
+  std::size_t at = 0;
+  while (at < text.size() && text[at] != c)
+    ++at;
+  return at;
+}
+
+// Whether a name that begins with these two letters may be dn, cn, sn, givenName, mail or
+// mozillaSecondEmail, in any letter case.
+bool MayNameTakenAttribute(char first, char second) {
+  switch (ToUpperAscii(first)) {
+    case 'C':
+    case 'D':
+    case 'S':
+      return ToUpperAscii(second) == 'N';
+    case 'G':
+      return ToUpperAscii(second) == 'I';
+    case 'M':
+      return ToUpperAscii(second) == 'A' || ToUpperAscii(second) == 'O';
+    default:
+      return false;
+  }
+}
+
 // The attribute's name without its options ("cn;lang-ja"), in any letter case.
 Attribute AttributeNamed(std::string_view name) {
-  name = name.substr(0, name.find(';'));
+  name = name.substr(0, FindInName(name, ';'));
   switch (name.size()) {
     case 2:
       return SameTextAscii(name, "cn")   ? Attribute::kCn
@@ -144,8 +170,11 @@ void RecordReader::Take(std::string_view line) {
   // ends a change.
   if (line.front() == '#')
     return;
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos)
+  // Most lines name an attribute that no entry is made of: their first two letters tell.
+  if (line.size() < 2 || !MayNameTakenAttribute(line[0], line[1]))
+    return;
+  const std::size_t colon = FindInName(line, ':');
+  if (colon == line.size())
     return;
   const std::string_view name = line.substr(0, colon);
   const std::string_view value = line.substr(colon + 1);
@@ -255,7 +284,8 @@ void RecordReader::EndRecord() {
   if (addresses_.size() <= kFewAddresses) {
     for (std::size_t i = 1; i < addresses_.size(); ++i) {
       for (std::size_t j = 0; j < i && !repeated_[i]; ++j)
-        repeated_[i] = SameTextAscii(addresses_[i].key, addresses_[j].key);
+        repeated_[i] = addresses_[i].key == addresses_[j].key ||
+                       SameTextAscii(addresses_[i].key, addresses_[j].key);
     }
   } else {
     order_.resize(addresses_.size());
@@ -290,29 +320,24 @@ void RecordReader::EndRecord() {
 
 }  // namespace
 
-// A line that begins with one space continues the line before it. The lines, so joined, are
-// handed on one behind: a line is complete only once the next one is not its continuation.
+// A line that begins with one space continues the line before it. A line without continuations
+// is handed on as the reader's view of it; one with them is joined in a text of its own.
 void ImportLdif(const ReaderRun& run) {
   RecordReader records(run);
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);
-  Text line;
-  Text next;
-  bool hasLine = false;
+  Text joined;
   while (!source.AtEnd()) {
-    source.ReadLine(next);
+    std::string_view line = source.NextLine();
     // An empty line ends a record and is never continued.
-    if (hasLine && !line.empty() && next.starts_with(' ')) {
-      line.append(next, 1);
-      continue;
+    if (!line.empty() && source.NextLineStartsWith(' ')) {
+      joined.assign(line);
+      while (source.NextLineStartsWith(' '))
+        joined.append(source.NextLine().substr(1));
+      line = joined;
     }
-    if (hasLine)
-      records.Take(line);
-    std::swap(line, next);
-    hasLine = true;
-  }
-  if (hasLine)
     records.Take(line);
+  }
   records.EndRecord();
   source.Close();
 }

@@ -159,51 +159,52 @@ bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded
 
 // The lines of a vCard as its properties stand: a quoted-printable line that ends in "=" goes on
 // in the next physical line, taken whole; then a line that begins with a space or a tab is a
-// fold: it continues the line before it, without that one blank. The next physical line is read
-// ahead to know whether it is a fold.
+// fold: it continues the line before it, without that one blank. A line that is neither is
+// handed on as the reader's view of it; one that is is joined in a text of its own.
 class UnfoldedLines {
  public:
   explicit UnfoldedLines(LineReader& source) : source_(source) {}
 
   // False at the end of the input.
-  bool Next(Text& line) {
-    if (haveAhead_) {
-      line.swap(ahead_);
-      haveAhead_ = false;
-    } else if (source_.AtEnd()) {
+  bool Next(std::string_view& line) {
+    if (source_.AtEnd())
       return false;
-    } else {
-      source_.ReadLine(line);
+    line = source_.NextLine();
+    if (!EndsInSoftLineBreak(line) && !FoldFollows())
+      return true;
+    joined_.assign(line);
+    JoinSoftLineBreaks(joined_);
+    while (FoldFollows()) {
+      source_.ReadLine(piece_);
+      JoinSoftLineBreaks(piece_);
+      joined_.append(piece_, 1);
     }
-    JoinSoftLineBreaks(line);
-    while (!source_.AtEnd()) {
-      source_.ReadLine(ahead_);
-      if (ahead_.empty() || (ahead_[0] != ' ' && ahead_[0] != '\t')) {
-        haveAhead_ = true;
-        break;
-      }
-      JoinSoftLineBreaks(ahead_);
-      line.append(ahead_, 1);
-    }
+    line = joined_;
     return true;
   }
 
  private:
+  bool FoldFollows() { return source_.NextLineStartsWith(' ') || source_.NextLineStartsWith('\t'); }
+
   // The word is looked for once: a joined line keeps it.
+  static bool EndsInSoftLineBreak(std::string_view line) {
+    return !line.empty() && line.back() == '=' && MentionsQuotedPrintable(line);
+  }
+
   void JoinSoftLineBreaks(Text& line) {
-    if (line.empty() || line.back() != '=' || !MentionsQuotedPrintable(line))
+    if (!EndsInSoftLineBreak(line))
       return;
     while (!line.empty() && line.back() == '=' && !source_.AtEnd()) {
       line.pop_back();
-      source_.ReadLine(piece_);
-      line += piece_;
+      source_.ReadLine(softPiece_);
+      line += softPiece_;
     }
   }
 
   LineReader& source_;
-  Text ahead_;
-  bool haveAhead_ = false;
-  Text piece_;
+  Text joined_;
+  Text piece_;      // a fold
+  Text softPiece_;  // a line a soft line break continues into
 };
 
 // The properties the reader takes.
@@ -508,7 +509,7 @@ Text EscapeLineBreaks(std::string_view text) {
 // after its addresses; a new card starts afresh. Every text keeps its memory from one line and
 // one card to the next.
 void ImportVCard(const ReaderRun& run) {
-  Text line;
+  std::string_view line;
   Text decoded;
   Text converted;
   Card card;
