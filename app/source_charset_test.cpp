@@ -190,9 +190,8 @@ TEST_F(SourceCharsetTest, EucJpWithABadByteIsConvertedAroundIt) {
   EXPECT_EQ(Convert(".csv", "\xBB\xB3\xFF\xC5\xC4,yamada@x\r\n", {"--charset=euc-jp"}),
             kExitConverted);
   EXPECT_EQ(Escaped(ReadFile(book)), Escaped("\x8E\x52?\x93\x63: yamada@x\r\n"));
-  EXPECT_EQ(Messages(),
-            (std::vector<Text>{kDone + Added(1) + "\r\nEUC-JP" + kFromUtf8.substr(5) + "\r\n" +
-                               kOneLost}));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1) + "\r\nEUC-JP" + kFromUtf8.substr(5) +
+                                           "\r\n" + kOneLost}));
 }
 
 TEST_F(SourceCharsetTest, AnUnknownCharacterSetIsAnErrorAndNothingIsWritten) {

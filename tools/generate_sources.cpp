@@ -8,9 +8,9 @@
 // FORMAT: csv, csv-outlook, ldif, txt, vcf, adr, book, or one of the hostile shapes
 // hostile-csv-removals, hostile-csv-lead-bytes, hostile-vcard-notes, hostile-adr-fields,
 // hostile-ldif-lines, hostile-book, and the UTF-8 ones hostile-utf8-one-record,
-// hostile-utf8-tiny-records, hostile-utf8-four-bytes, hostile-utf8-invalid. The file is at least N bytes, ending with a whole record.
-// Prints the number of entry lines that the file gives as a source (for a book: its number of
-// lines).
+// hostile-utf8-tiny-records, hostile-utf8-four-bytes, hostile-utf8-invalid. The file is at least N
+// bytes, ending with a whole record. Prints the number of entry lines that the file gives as a
+// source (for a book: its number of lines).
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
