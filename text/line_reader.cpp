@@ -10,7 +10,6 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-constexpr char kEndOfText = '\x1A';
 
 // The first `byte` in [first, last), or last.
 const char* FindByte(const char* first, const char* last, char byte) {
@@ -55,10 +54,6 @@ bool LineReader::Fill() {
       FindByte(buffer_.data(), buffer_.data() + count, kEndOfText) - buffer_.data());
   exhausted_ = count == 0;
   return count > 0;
-}
-
-bool LineReader::AtEnd() {
-  return !Fill() || buffer_[next_] == kEndOfText;
 }
 
 Text LineReader::ReadLine() {
@@ -113,10 +108,6 @@ std::string_view LineReader::NextLine() {
   if (lineFeedUnseen && Fill() && buffer_[next_] == kLineFeed)
     ++next_;
   return spill_;
-}
-
-bool LineReader::NextLineStartsWith(char byte) {
-  return !AtEnd() && buffer_[next_] == byte;
 }
 
 void LineReader::Close() {

@@ -33,8 +33,9 @@ class LineReader {
 
   // Opens the existing file; other processes may read it meanwhile, but not write it.
   void Open(const Text& path);
-  // True when no byte is left or the next byte is 0x1A.
-  bool AtEnd();
+  // True when no byte is left or the next byte is 0x1A. (Inline, as NextLineStartsWith: the
+  // readers ask them of every line.)
+  bool AtEnd() { return !Buffered() || buffer_[next_] == kEndOfText; }
   // The bytes up to the next line end, 0x1A or the end of the file, without the line end.
   Text ReadLine();
   // The same into `line`, which keeps its memory from one line to the next.
@@ -43,11 +44,15 @@ class LineReader {
   // the next NextLine, ReadLine or Close; AtEnd and NextLineStartsWith leave it valid.
   std::string_view NextLine();
   // Whether the next line begins with the byte; false at the end.
-  bool NextLineStartsWith(char byte);
+  bool NextLineStartsWith(char byte) { return !AtEnd() && buffer_[next_] == byte; }
   void Close();
 
  private:
+  static constexpr char kEndOfText = '\x1A';
+
   // Makes sure a byte is buffered unless the file is exhausted; false when none is left.
+  bool Buffered() { return next_ < end_ || Fill(); }
+  // The same, reading the file where the buffer is used up.
   bool Fill();
 
   platform::FileSystem& files_;
