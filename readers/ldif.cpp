@@ -158,7 +158,7 @@ class RecordReader {
   Text entry_;
   std::vector<Address> addresses_;
   std::vector<std::size_t> order_;
-  std::vector<bool> repeated_;
+  std::vector<char> repeated_;  // one byte per address: cheaper to set per record than bits
 };
 
 void RecordReader::Take(std::string_view line) {
@@ -280,7 +280,7 @@ void RecordReader::EndRecord() {
   // addresses compares each with those before it; the addresses of one of very many are sorted
   // (equal keys in file order), so that it costs no comparison of each with each.
   constexpr std::size_t kFewAddresses = 8;
-  repeated_.assign(addresses_.size(), false);
+  repeated_.assign(addresses_.size(), 0);
   if (addresses_.size() <= kFewAddresses) {
     for (std::size_t i = 1; i < addresses_.size(); ++i) {
       for (std::size_t j = 0; j < i && !repeated_[i]; ++j)
