@@ -66,26 +66,43 @@ bool IsBlankByte(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The width of the character at `i`, and whether it is a blank: an ASCII blank or a full-width
+// space (81 40).
+struct Character {
+  std::size_t width;
+  bool blank;
+};
+
+Character CharacterAt(std::string_view text, std::size_t i, const LeadByteSet& leadBytes) {
+  if (leadBytes.Contains(static_cast<unsigned char>(text[i])) && i + 1 < text.size())
+    return {2, text[i] == '\x81' && text[i + 1] == '\x40'};
+  return {1, IsBlankByte(text[i])};
+}
+
 // The text without the blanks at its ends. The characters are found from the start, so that a
-// 81 40 at the end is taken for a full-width space only where it is one character.
+// 81 40 at the end is taken for a full-width space only where it is one character. No blank
+// byte is ever a second byte: a text whose last byte is neither one nor 0x40 ends in a character
+// that is no blank, and is not followed to its end.
 std::string_view TrimmedBlanks(std::string_view text, const LeadByteSet& leadBytes) {
-  std::size_t first = kNone;
-  std::size_t end = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const bool doubleByte =
-        leadBytes.Contains(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
-    const std::size_t width = doubleByte ? 2 : 1;
-    const bool blank =
-        doubleByte ? text[i] == '\x81' && text[i + 1] == '\x40' : IsBlankByte(text[i]);
-    if (!blank) {
-      if (first == kNone)
-        first = i;
-      end = i + width;
-    }
-    i += width;
+  std::size_t first = 0;
+  while (first < text.size()) {
+    const Character character = CharacterAt(text, first, leadBytes);
+    if (!character.blank)
+      break;
+    first += character.width;
   }
-  return first == kNone ? std::string_view() : text.substr(first, end - first);
+  if (first >= text.size())
+    return {};
+  if (!IsBlankByte(text.back()) && text.back() != '\x40')
+    return text.substr(first);
+  std::size_t end = first;
+  for (std::size_t i = first; i < text.size();) {
+    const Character character = CharacterAt(text, i, leadBytes);
+    i += character.width;
+    if (!character.blank)
+      end = i;
+  }
+  return text.substr(first, end - first);
 }
 
 // The first `byte` from `from` on, or kNone. Most fields are short or empty: their first bytes
@@ -195,6 +212,14 @@ bool RecordSplitter::TakeLine(std::string_view line) {
   // 932, so each such byte is that character: no lead byte needs looking at.
   std::size_t at = 0;
   for (;;) {
+    // An empty quoted field, as Outlook writes most of its fields, is passed at once.
+    if (!inQuotes_ && at + 2 < line.size() && line[at] == '"' && line[at + 1] == '"' &&
+        line[at + 2] == separator_) {
+      anyQuoted_ = true;
+      EndField();
+      at += 3;
+      continue;
+    }
     if (!inQuotes_ && at < line.size() && line[at] == '"') {
       inQuotes_ = anyQuoted_ = true;
       ++at;
@@ -256,16 +281,12 @@ void RecordSplitter::StartRecord() {
   keepField_ = Kept(0);
 }
 
-void RecordSplitter::EndField() {
-  if (keepField_) {
-    if (keepAll_)
-      fields_.emplace_back(fieldStart_, values_.size());
-    else
-      fields_[fieldCount_] = {fieldStart_, values_.size()};
-    fieldStart_ = values_.size();
-  }
-  ++fieldCount_;
-  keepField_ = Kept(fieldCount_);
+void RecordSplitter::KeepField() {
+  if (keepAll_)
+    fields_.emplace_back(fieldStart_, values_.size());
+  else
+    fields_[fieldCount_] = {fieldStart_, values_.size()};
+  fieldStart_ = values_.size();
 }
 
 ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {

@@ -64,7 +64,15 @@ class RecordSplitter {
       values_.append(bytes);
   }
   void StartRecord();
-  void EndField();
+  // Inline, as the test of a byte: a record may have a hundred fields, most of them not kept.
+  void EndField() {
+    if (keepField_)
+      KeepField();
+    ++fieldCount_;
+    keepField_ = Kept(fieldCount_);
+  }
+  // Notes where the field just read stands in values_.
+  void KeepField();
 
   const char separator_;
   bool keepAll_ = true;

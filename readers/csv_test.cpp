@@ -224,6 +224,11 @@ TEST(ImportCsvByColumnsTest, TheNameFromTheNameColumns) {
       {" ,F,M,L,N,a@x", "F M L: a@x"},
       {"\x81\x40,F,,L,N,a@x", "F L: a@x"},
       {",, M ,,N,a@x", "M: a@x"},
+      // A full-width space at the end is trimmed only where it is a character of its own: not
+      // the second byte of 88 81 and the at sign after it.
+      {"D\x81\x40 \x81\x40,F,M,L,N,a@x", "D: a@x"},
+      {"\x81\x40\x88\x40\x81\x40\t,F,M,L,N,a@x", "\x88\x40: a@x"},
+      {"\x88\x81\x40,F,M,L,N,a@x", "\x88\x81\x40: a@x"},
       // Family first where any of them is Japanese.
       {"," + kTaro + ",," + kYamada + ",N,a@x", kYamada + " " + kTaro + ": a@x"},
       {"," + kTaro + ",M," + kYamada + ",,a@x", kYamada + " M " + kTaro + ": a@x"},
