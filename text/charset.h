@@ -150,7 +150,7 @@ class AnsiEncoder {
 
   platform::CharacterSets* system_ = nullptr;
   std::vector<std::uint16_t> forms_;
-  std::vector<bool> loaded_;  // by block of 256 code units
+  std::vector<char> loaded_;  // by block of 256 code units: bytes, as it is asked per character
   std::size_t lost_ = 0;
 };
 

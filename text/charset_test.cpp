@@ -190,6 +190,7 @@ std::vector<std::uint16_t> SmallCodePage() {
   forms[0x2015] = 0x815C;
   forms[0xFFE4] = 0xFA55;
   forms[0x00A3] = 0xA3;  // a code page that has POUND SIGN keeps it
+  forms[0xFF71] = 0xB1;  // HALFWIDTH KATAKANA LETTER A: one byte
   return forms;
 }
 
@@ -216,6 +217,10 @@ const ConversionCase kUtf8Cases[] = {
     {"invalid bytes, one each", "\xE5\xB1x\xFF", "??x?", 3},
     {"an overlong form", "\xC0\xAF", "??", 2},
     {"a surrogate", "\xED\xA0\x80", "???", 3},
+    {"an overlong three-byte form", "\xE0\x80\xAF", "???", 3},
+    {"the first three-byte character", "\xE0\xA0\x80", "?", 1},
+    {"the last character before the surrogates", "\xED\x9F\xBF", "?", 1},
+    {"a half-width katakana, one byte in the code page", "a\xEF\xBD\xB1", "a\xB1", 0},
     {"a character cut short by the end", "a\xE5\xB1", "a??", 2},
 };
 
