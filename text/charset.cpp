@@ -372,7 +372,7 @@ void AnsiEncoder::Lose(Text& out) {
   ++lost_;
 }
 
-char* AnsiEncoder::Put(char32_t character, char* out) {
+char* AnsiEncoder::PutOther(char32_t character, char* out) {
   if (character < 0x80) {
     *out++ = static_cast<char>(character);
     return out;
@@ -419,23 +419,15 @@ std::size_t AnsiEncoder::FromUtf8(std::string_view bytes, Text& out, bool last) 
     if (at == bytes.size())
       break;
     const unsigned char byte = static_cast<unsigned char>(bytes[at]);
-    // Most characters of a Japanese text beyond ASCII take three bytes, and have a double-byte
-    // form: such a character is read and written here at once. (E0 and ED narrow the second
-    // byte: no overlong form, no surrogate.)
+    // Most characters of a Japanese text beyond ASCII take three bytes: such a character is read
+    // here at once. (E0 and ED narrow the second byte: no overlong form, no surrogate.)
     if ((byte & 0xF0) == 0xE0 && at + 2 < bytes.size()) {
       const unsigned char second = static_cast<unsigned char>(bytes[at + 1]);
       const unsigned char third = static_cast<unsigned char>(bytes[at + 2]);
       if (second >= (byte == 0xE0 ? 0xA0 : 0x80) && second <= (byte == 0xED ? 0x9F : 0xBF) &&
           (third & 0xC0) == 0x80) {
-        const char32_t character =
-            static_cast<char32_t>((byte & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
-        const std::uint16_t form = FormOf(character);
-        if (form > 0xFF && form != platform::kNoAnsiForm) {
-          *to++ = static_cast<char>(form >> 8);
-          *to++ = static_cast<char>(form & 0xFF);
-        } else {
-          to = Put(character, to);
-        }
+        to = Put(static_cast<char32_t>((byte & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F)),
+                 to);
         at += 3;
         continue;
       }

@@ -138,8 +138,21 @@ class AnsiEncoder {
   std::size_t lost() const { return lost_; }
 
  private:
-  // Writes the character's form at `out`; gives the place after it.
-  char* Put(char32_t character, char* out);
+  // Writes the character's form at `out`; gives the place after it. Inline for what most
+  // characters of a Japanese text beyond ASCII are: one with a double-byte form.
+  char* Put(char32_t character, char* out) {
+    if (character >= 0x80 && character <= 0xFFFF && (character < 0xD800 || character > 0xDFFF)) {
+      const std::uint16_t form = FormOf(character);
+      if (form > 0xFF && form != platform::kNoAnsiForm) {
+        *out++ = static_cast<char>(form >> 8);
+        *out++ = static_cast<char>(form & 0xFF);
+        return out;
+      }
+    }
+    return PutOther(character, out);
+  }
+  // The same for any character.
+  char* PutOther(char32_t character, char* out);
   std::uint16_t FormOf(char32_t unit) {
     const std::size_t block = unit >> 8;
     if (!loaded_[block])
