@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "readers/columns.h"
@@ -19,18 +21,42 @@ struct RecordMarks {
   std::size_t lastAt = kNone;
 };
 
+// The last `c` in the first `end` bytes of the line, or kNone; eight bytes at a time from the
+// end, as most of a line holds none. (A word holds `c` exactly when (x - 0x01..01) & ~x &
+// 0x80..80 is not zero, for x = the word ^ `c` in every byte.)
+std::size_t FindLast(std::string_view line, char c, std::size_t end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  while (end >= sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + end - sizeof word, sizeof word);
+    const std::uint64_t x = word ^ pattern;
+    if (((x - kOnes) & ~x & kHighBits) != 0)
+      break;
+    end -= sizeof word;
+  }
+  while (end > 0) {
+    --end;
+    if (line[end] == c)
+      return end;
+  }
+  return kNone;
+}
+
 // The last `c` of the line that is a character of its own; `c` is no lead byte. A byte that is no
 // lead byte always ends a character, so the byte found is a second byte exactly when an odd run
 // of lead bytes stands right before it. The runs looked at lie between the bytes found, so no
 // byte is looked at twice.
 std::size_t LastCharacter(std::string_view line, char c, const LeadByteSet& leadBytes) {
-  for (std::size_t at = line.rfind(c); at != kNone; at = at == 0 ? kNone : line.rfind(c, at - 1)) {
+  std::size_t at = FindLast(line, c, line.size());
+  while (at != kNone) {
     std::size_t run = at;
     while (run > 0 && leadBytes.Contains(static_cast<unsigned char>(line[run - 1])))
       --run;
     if ((at - run) % 2 == 0)
       return at;
-    at = run;  // the run holds no `c`
+    at = FindLast(line, c, run);  // the run holds no `c`
   }
   return kNone;
 }
