@@ -1,8 +1,6 @@
 #include "text/entry_lines.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <stdexcept>
 
 namespace selvane {
@@ -10,29 +8,13 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Whether the text holds a CR or a LF, eight bytes at a time: a word holds a byte equal to `b`
-// exactly when (x - 0x01..01) & ~x & 0x80..80 is not zero, for x = word ^ (b in every byte). The
-// last word overlaps the one before it; a text shorter than a word is padded with NUL bytes.
+// Whether the text holds a CR or a LF. The loop has no early exit, so that the compiler runs it
+// on vectors: lines hardly ever hold one.
 bool HoldsLineBreak(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  const auto holdsLineBreak = [](std::uint64_t word) {
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    return (((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHighBits;
-  };
-  std::uint64_t word = 0;
-  if (text.size() < sizeof word) {
-    std::memcpy(&word, text.data(), text.size());
-    return holdsLineBreak(word) != 0;
-  }
-  for (std::size_t at = 0; at + sizeof word < text.size(); at += sizeof word) {
-    std::memcpy(&word, text.data() + at, sizeof word);
-    if (holdsLineBreak(word) != 0)
-      return true;
-  }
-  std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
-  return holdsLineBreak(word) != 0;
+  unsigned char found = 0;
+  for (const char c : text)
+    found |= static_cast<unsigned char>((c == '\r') | (c == '\n'));
+  return found != 0;
 }
 
 // Each CR and LF from `from` on becomes a space. (No second byte of a double-byte character is a
