@@ -8,17 +8,14 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Whether the text holds a CR or a LF. The loop has no early exit, so that the compiler runs it
-// on vectors: lines hardly ever hold one.
+// Whether the text holds a CR or a LF: each is looked for at the speed of memchr, which beats a
+// loop of our own over entry lines of any length.
 bool HoldsLineBreak(std::string_view text) {
-  unsigned char found = 0;
-  for (const char c : text)
-    found |= static_cast<unsigned char>((c == '\r') | (c == '\n'));
-  return found != 0;
+  return text.find('\r') != std::string_view::npos || text.find('\n') != std::string_view::npos;
 }
 
 // Each CR and LF from `from` on becomes a space. (No second byte of a double-byte character is a
-// CR or a LF.) Lines hardly ever hold one, and are only looked through once.
+// CR or a LF.) Lines hardly ever hold one: they are only looked through unless they do.
 void BlankLineBreaks(Text& text, std::size_t from) {
   if (!HoldsLineBreak(std::string_view(text).substr(from)))
     return;
