@@ -488,18 +488,22 @@ std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text&
   char* to = out.data() + start;
   std::size_t i = 0;
   while (i < count) {
-    while (i + 4 <= count) {
-      std::uint64_t word;
-      std::memcpy(&word, units + 2 * i, sizeof word);
-      if ((word & notAscii) != 0)
-        break;
-      for (int k = 0; k < 4; ++k)
-        *to++ = static_cast<char>(units[2 * i + 2 * static_cast<std::size_t>(k) + lowByte]);
-      i += 4;
-    }
-    if (i == count)
-      break;
     const char32_t unit = unitAt(i);
+    if (unit < 0x80) {
+      // A run of ASCII: four units at a time, then one at a time up to the next other character.
+      while (i + 4 <= count) {
+        std::uint64_t word;
+        std::memcpy(&word, units + 2 * i, sizeof word);
+        if ((word & notAscii) != 0)
+          break;
+        for (int k = 0; k < 4; ++k)
+          *to++ = static_cast<char>(units[2 * i + 2 * static_cast<std::size_t>(k) + lowByte]);
+        i += 4;
+      }
+      while (i < count && unitAt(i) < 0x80)
+        *to++ = static_cast<char>(unitAt(i++));
+      continue;
+    }
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       if (i + 1 == count && !last) {
         out.resize(static_cast<std::size_t>(to - out.data()));

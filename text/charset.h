@@ -138,10 +138,14 @@ class AnsiEncoder {
   std::size_t lost() const { return lost_; }
 
  private:
-  // Writes the character's form at `out`; gives the place after it. Inline for what most
-  // characters of a Japanese text beyond ASCII are: one with a double-byte form.
+  // Writes the character's form at `out`; gives the place after it. Inline for ASCII and for
+  // what most characters of a Japanese text beyond it are: one with a double-byte form.
   char* Put(char32_t character, char* out) {
-    if (character >= 0x80 && character <= 0xFFFF && (character < 0xD800 || character > 0xDFFF)) {
+    if (character < 0x80) {
+      *out++ = static_cast<char>(character);
+      return out;
+    }
+    if (character <= 0xFFFF && (character < 0xD800 || character > 0xDFFF)) {
       const std::uint16_t form = FormOf(character);
       if (form > 0xFF && form != platform::kNoAnsiForm) {
         *out++ = static_cast<char>(form >> 8);

@@ -228,6 +228,13 @@ const ConversionCase kUtf8Cases[] = {
 const ConversionCase kUtf16Cases[] = {
     {"ASCII with NUL", "A\0\0\0\r\0\n\0"s, "A\0\r\n"s, 0},
     {"a kanji and WAVE DASH", "\x71\x5C\x1C\x30", "\x8E\x52\x81\x60", 0},
+    {"runs of ASCII shorter and longer than four units between kanji",
+     "a\0b\0\x71\x5C"
+     "c\0d\0e\0f\0g\0\x71\x5C"
+     "h\0"s,
+     "ab\x8E\x52"
+     "cdefg\x8E\x52h",
+     0},
     {"a surrogate pair",
      "\x3D\xD8\x00\xDE"
      "a\0"s,
