@@ -104,6 +104,17 @@ window_shown() {
   return 1
 }
 
+# While the program runs, for at most the given tenths of a second, fails as soon as a window of
+# that title is on the screen.
+no_window_while_running() {  # title, failure message, tenths of a second
+  local tries=0
+  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt "$3" ]; do
+    ! window_shown "$1" || fail "$2" || return 1
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+}
+
 # Gives the window the keyboard, and makes it the active window by a click on its caption.
 activate() {
   local X Y WIDTH HEIGHT
@@ -271,12 +282,7 @@ test_no_argument_cancelled() {
   dialog=$(find_window "$kOpenTitle") || return 1
   activate "$dialog"
   xdotool key Escape
-  local tries=0
-  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 100 ]; do
-    ! window_shown "$kSaveTitle" || fail "the save dialog opened" || return 1
-    tries=$((tries + 1))
-    sleep 0.1
-  done
+  no_window_while_running "$kSaveTitle" "the save dialog opened" 100 || return 1
   expect_exit 2 || return 1
   [ "$(ls "$caseDir")" = "one.csv" ] || fail "files written: $(ls "$caseDir")"
   registry_has "$kSelvaneKey" || fail "the key Selvane was not created"
@@ -347,12 +353,7 @@ charset_case() {  # name, source, how to answer the question or none, expected b
   activate "$box"
   answer_box "$box" enter
   # Enter on an unexpected question would have answered it; the completion message would follow.
-  local tries=0
-  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 100 ]; do
-    ! window_shown "$kInformation" || fail "a further box: a question was asked" || return 1
-    tries=$((tries + 1))
-    sleep 0.1
-  done
+  no_window_while_running "$kInformation" "a further box: a question was asked" 100 || return 1
   expect_exit 0 || return 1
   after=$(date +%Y%m%d%H%M)
   if tail -c 11 "$here/testdata/$expected" | cmp -s - <(printf 'END GROUP\r\n'); then
@@ -455,12 +456,7 @@ test_registry_wrong_type() {
 # Waits until the program has ended by itself, checking that meanwhile no window of that title
 # is on the screen.
 expect_exit_without_window() {  # exit status, title
-  local tries=0
-  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 100 ]; do
-    ! window_shown "$2" || fail "a window \"$2\" is left" || return 1
-    tries=$((tries + 1))
-    sleep 0.1
-  done
+  no_window_while_running "$2" "a window \"$2\" is left" 100 || return 1
   expect_exit "$1"
 }
 
@@ -508,12 +504,7 @@ cannot_run_case() {  # name, box title, screenshot name or "", arguments...
   activate "$box"
   [ -z "$shot" ] || screenshot "$shot" "$box"
   answer_box "$box" enter
-  local tries=0
-  while kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 50 ]; do
-    ! window_shown "$kSaveTitle" || fail "the save dialog opened" || return 1
-    tries=$((tries + 1))
-    sleep 0.1
-  done
+  no_window_while_running "$kSaveTitle" "the save dialog opened" 50 || return 1
   expect_exit_without_window 2 "$kMainCaption" || return 1
   same_bytes "$caseDir/AddressBook" "$here/testdata/AddressBook" || return 1
   [ "$(ls "$caseDir")" = "$(printf '%s\n' AddressBook sheet.xls)" ] ||
