@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -22,18 +23,22 @@ struct RecordMarks {
 };
 
 // The last `c` in the first `end` bytes of the line, or kNone; eight bytes at a time from the
-// end, as most of a line holds none. (A word holds `c` exactly when (x - 0x01..01) & ~x &
-// 0x80..80 is not zero, for x = the word ^ `c` in every byte.)
+// end, as most of a line holds none. (In x = the word ^ `c` in every byte, a byte is zero exactly
+// where the word holds `c`; ((x & 0x7F..7F) + 0x7F..7F) | x has the top bit of each byte that is
+// not zero, and no carry crosses from one byte to the next.)
 std::size_t FindLast(std::string_view line, char c, std::size_t end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  const std::uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+  const std::uint64_t pattern = 0x0101010101010101 * static_cast<unsigned char>(c);
   while (end >= sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, line.data() + end - sizeof word, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+      word = __builtin_bswap64(word);  // the last byte highest
     const std::uint64_t x = word ^ pattern;
-    if (((x - kOnes) & ~x & kHighBits) != 0)
-      break;
+    const std::uint64_t found = ~(((x & kLowBits) + kLowBits) | x) & kHighBits;
+    if (found != 0)
+      return end - 1 - static_cast<std::size_t>(std::countl_zero(found)) / 8;
     end -= sizeof word;
   }
   while (end > 0) {
