@@ -209,7 +209,8 @@ SourceText::SourceText(platform::Platform& system, Text path, bool vcard,
                        std::optional<SourceCharset> option, FileReading reading)
     : system_(system),
       encoder_(system),
-      served_(std::make_unique<ServedFiles>(system, path, encoder_)) {
+      sourceEncoder_(system),
+      served_(std::make_unique<ServedFiles>(system, path, sourceEncoder_)) {
   // The look opens and reads the source as its reader will. Where it fails, the reader meets
   // that failure, in its own time and with its own message, and never a second try that might
   // succeed with a source the look could not see.
@@ -291,9 +292,9 @@ platform::ScreenText SourceText::Report() const {
   platform::ScreenText report;
   if (converted())
     report.Append("\r\n").Append(CharsetName(from_)).Append(messages::kConvertedFrom);
-  if (encoder_.lost() > 0) {
+  if (const std::size_t count = sourceEncoder_.lost() + encoder_.lost(); count > 0) {
     Text lost(messages::kCharactersLost);
-    lost.replace(lost.find("%d"), 2, std::to_string(encoder_.lost()));
+    lost.replace(lost.find("%d"), 2, std::to_string(count));
     report.Append("\r\n").Append(lost);
   }
   return report;

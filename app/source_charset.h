@@ -41,7 +41,7 @@ class SourceText {
   LineEnds lineEnds() const { return lineEnds_; }
   // Whether the source is converted from another character set.
   bool converted() const { return from_ != SourceCharset::kAnsi; }
-  // The converter for values that declare themselves UTF-8 (and for the converted source).
+  // The converter for values that declare themselves UTF-8.
   AnsiEncoder& utf8Values() { return encoder_; }
   // What the completion message adds: the character set converted from, and the characters
   // that had no form in the code page, where there were any.
@@ -54,6 +54,9 @@ class SourceText {
   SourceCharset from_ = SourceCharset::kAnsi;
   LineEnds lineEnds_ = LineEnds::kCr;
   AnsiEncoder encoder_;
+  // The converter of the source itself, which converts on a thread of its own as the reader
+  // reads: the reader's thread never uses it.
+  AnsiEncoder sourceEncoder_;
   std::unique_ptr<ServedFiles> served_;  // the files the reader opens the source from
 };
 

@@ -212,6 +212,8 @@ using FileSystemWrapper = FilesHandedOn<FileSystem>;
 // converts back to that code unit.
 inline constexpr std::uint16_t kNoAnsiForm = 0xFFFF;
 
+// A converted source is converted on a thread of its own while the run goes on: these calls may
+// come from another thread than the run's, and so keep no state that the run's other calls use.
 class CharacterSets {
  public:
   virtual ~CharacterSets() = default;

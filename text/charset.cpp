@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace selvane {
@@ -470,18 +476,45 @@ Text AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
+namespace {
+
+// The eight bytes at `bytes` as a number, the first byte lowest, whatever the machine's order.
+std::uint64_t LittleEndianWord(const unsigned char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::big)
+    word = __builtin_bswap64(word);
+  return word;
+}
+
+// Of two words of four UTF-16 units of ASCII each, as LittleEndianWord reads them, the eight
+// characters, the first lowest. `shift` moves each unit's ASCII byte to the low byte of its
+// half of a 16-bit lane (8 for big-endian units, 0 for little-endian).
+std::uint64_t PackAsciiUnits(std::uint64_t first, std::uint64_t second, int shift) {
+  const auto pack = [shift](std::uint64_t word) {
+    word = (word >> shift) & 0x00FF00FF00FF00FFull;
+    word = (word | word >> 8) & 0x0000FFFF0000FFFFull;
+    return (word | word >> 16) & 0xFFFFFFFFull;
+  };
+  return pack(first) | pack(second) << 32;
+}
+
+}  // namespace
+
 // As FromUtf8: no code unit takes more bytes in the code page than its two.
-std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text& out, bool last) {
+template <bool kBigEndian>
+std::size_t AnsiEncoder::FromUtf16Units(std::string_view bytes, Text& out, bool last) {
   const std::size_t count = bytes.size() / 2;
   const unsigned char* const units = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto unitAt = [units, bigEndian](std::size_t i) -> char32_t {
+  const auto unitAt = [units](std::size_t i) -> char32_t {
     const char32_t first = units[2 * i];
     const char32_t second = units[2 * i + 1];
-    return bigEndian ? first << 8 | second : second << 8 | first;
+    return kBigEndian ? first << 8 | second : second << 8 | first;
   };
-  // Four units of ASCII at a time: each high byte 0, each low byte below 80.
-  const std::uint64_t notAscii = bigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
-  const int lowByte = bigEndian ? 1 : 0;
+  // In a word of four units, the bits that are zero in every unit of ASCII: the high byte, and
+  // the top bit of the low byte.
+  constexpr std::uint64_t kNotAscii = kBigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+  constexpr int kAsciiByteShift = kBigEndian ? 8 : 0;
 
   const std::size_t start = out.size();
   out.resize(start + bytes.size());
@@ -490,15 +523,24 @@ std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text&
   while (i < count) {
     const char32_t unit = unitAt(i);
     if (unit < 0x80) {
-      // A run of ASCII: four units at a time, then one at a time up to the next other character.
-      while (i + 4 <= count) {
-        std::uint64_t word;
-        std::memcpy(&word, units + 2 * i, sizeof word);
-        if ((word & notAscii) != 0)
+      // A run of ASCII, eight units at a time: the eight bytes are written whole and kept up to
+      // the first unit that is no ASCII. (Room: each unit before `i` took at most two bytes.)
+      while (i + 8 <= count) {
+        const std::uint64_t first = LittleEndianWord(units + 2 * i);
+        const std::uint64_t second = LittleEndianWord(units + 2 * i + 8);
+        const std::uint64_t firstOther = first & kNotAscii;
+        const std::uint64_t secondOther = second & kNotAscii;
+        const std::size_t ascii =
+            firstOther != 0    ? static_cast<std::size_t>(std::countr_zero(firstOther)) / 16
+            : secondOther != 0 ? 4 + static_cast<std::size_t>(std::countr_zero(secondOther)) / 16
+                               : 8;
+        const std::uint64_t packed = PackAsciiUnits(first, second, kAsciiByteShift);
+        for (int k = 0; k < 8; ++k)
+          to[k] = static_cast<char>(packed >> (8 * k));
+        to += ascii;
+        i += ascii;
+        if (ascii < 8)
           break;
-        for (int k = 0; k < 4; ++k)
-          *to++ = static_cast<char>(units[2 * i + 2 * static_cast<std::size_t>(k) + lowByte]);
-        i += 4;
       }
       while (i < count && unitAt(i) < 0x80)
         *to++ = static_cast<char>(unitAt(i++));
@@ -530,6 +572,11 @@ std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text&
   }
   out.resize(static_cast<std::size_t>(to - out.data()));
   return used;
+}
+
+std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text& out, bool last) {
+  return bigEndian ? FromUtf16Units<true>(bytes, out, last)
+                   : FromUtf16Units<false>(bytes, out, last);
 }
 
 void AnsiEncoder::FromUtf16(std::u16string_view units, Text& out) {
@@ -591,7 +638,83 @@ int EucJpCharacterLength(std::string_view bytes) {
   return length;
 }
 
-// Reads a file through a SourceDecoder.
+// A thread of its own that runs the tasks handed to it, one at a time: Start hands it the next
+// once the last has been waited for, Wait waits for it to end and raises what it raised. The
+// thread is made at the first task and ends with the object, after the task under way.
+class TaskThread {
+ public:
+  TaskThread() = default;
+  TaskThread(const TaskThread&) = delete;
+  TaskThread& operator=(const TaskThread&) = delete;
+  ~TaskThread() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  void Start(std::function<void()> task) {
+    if (!thread_.joinable())
+      thread_ = std::thread([this] { Run(); });
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      task_ = std::move(task);
+      busy_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Whether a task was started and not waited for.
+  bool Busy() const { return busy_; }
+
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !running_ && !task_; });
+    busy_ = false;
+    if (failure_)
+      std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return task_ || stopping_; });
+      if (!task_)
+        return;
+      const std::function<void()> task = std::exchange(task_, nullptr);
+      running_ = true;
+      lock.unlock();
+      try {
+        task();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      lock.lock();
+      running_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;  // handed over, not yet taken by the thread
+  bool running_ = false;
+  bool stopping_ = false;
+  std::exception_ptr failure_;  // what the last task raised
+  bool busy_ = false;           // of the starting thread alone
+  std::thread thread_;
+};
+
+// Reads a file through a SourceDecoder. The raw file is read here, on the reader's thread, one
+// piece ahead of the text the reader is served, and that piece is converted on a thread of its
+// own meanwhile: the conversion and the reader's own work overlap, where the machine has two
+// processors. (The raw file is read on the reader's thread alone, so that the calls of the run
+// come in one order.) A failure to read the raw file is given once the text before it has been
+// served, as the raw file gives it.
 class DecodingInputFile final : public platform::InputFile {
  public:
   DecodingInputFile(std::unique_ptr<platform::InputFile> raw, std::size_t skip,
@@ -602,50 +725,82 @@ class DecodingInputFile final : public platform::InputFile {
 
   platform::FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
     *count = 0;
-    while (next_ == text_.size() && !ended_) {
-      if (const platform::FileStatus status = Convert(); !status.ok())
-        return status;
+    while (next_ == pieces_[served_].text.size()) {
+      if (converter_.Busy())
+        TakePiece();
+      else if (ended_)
+        return failure_;
+      else
+        StartPiece(1 - served_);  // the first piece
     }
-    *count = std::min(capacity, text_.size() - next_);
-    std::memcpy(buffer, text_.data() + next_, *count);
+    const Text& text = pieces_[served_].text;
+    *count = std::min(capacity, text.size() - next_);
+    std::memcpy(buffer, text.data() + next_, *count);
     next_ += *count;
     return platform::FileStatus::Ok();
   }
 
-  platform::FileStatus Close() override { return raw_->Close(); }
+  platform::FileStatus Close() override {
+    if (converter_.Busy()) {
+      try {
+        converter_.Wait();
+      } catch (...) {
+        // The reader stopped before this text: what its conversion raised does not matter.
+      }
+    }
+    return raw_->Close();
+  }
 
  private:
-  // Converts the next piece of the raw file.
-  platform::FileStatus Convert() {
-    constexpr std::size_t kPiece = 256 * 1024;
-    if (piece_.empty())
-      piece_.resize(kPiece);
+  struct Piece {
+    std::string raw;
+    Text text;  // converted
+  };
+
+  // Reads the next piece of the raw file into pieces_[k] and has it converted.
+  void StartPiece(int k) {
+    constexpr std::size_t kPieceSize = 256 * 1024;
+    Piece& piece = pieces_[k];
+    piece.raw.resize(kPieceSize);
     std::size_t got = 0;
-    if (const platform::FileStatus status = raw_->Read(piece_.data(), piece_.size(), &got);
-        !status.ok())
-      return status;
-    text_.clear();
-    next_ = 0;
-    if (got == 0) {
-      decoder_.Finish(text_);
+    if (const platform::FileStatus status = raw_->Read(piece.raw.data(), piece.raw.size(), &got);
+        !status.ok()) {
+      failure_ = status;
       ended_ = true;
-      return platform::FileStatus::Ok();
+      return;
     }
-    std::string_view piece(piece_.data(), got);
-    const std::size_t skipped = std::min(skip_, piece.size());
-    piece.remove_prefix(skipped);
+    std::string_view bytes(piece.raw.data(), got);
+    const std::size_t skipped = std::min(skip_, bytes.size());
+    bytes.remove_prefix(skipped);
     skip_ -= skipped;
-    decoder_.Feed(piece, text_);
-    return platform::FileStatus::Ok();
+    ended_ = got == 0;
+    converter_.Start([this, &piece, bytes, last = ended_] {
+      piece.text.clear();
+      if (last)
+        decoder_.Finish(piece.text);
+      else
+        decoder_.Feed(bytes, piece.text);
+    });
+  }
+
+  // Serves the piece converted, and starts on the next.
+  void TakePiece() {
+    converter_.Wait();
+    served_ = 1 - served_;
+    next_ = 0;
+    if (!ended_)
+      StartPiece(1 - served_);
   }
 
   std::unique_ptr<platform::InputFile> raw_;
   std::size_t skip_;
-  SourceDecoder decoder_;
-  std::string piece_;
-  Text text_;             // the converted text of the last piece
-  std::size_t next_ = 0;  // of it, the first byte not served yet
-  bool ended_ = false;
+  SourceDecoder decoder_;  // used by the converting thread alone
+  std::array<Piece, 2> pieces_;
+  int served_ = 0;        // the piece whose text is served
+  std::size_t next_ = 0;  // of its text, the first byte not served yet
+  bool ended_ = false;    // no piece is to come after the one under way
+  platform::FileStatus failure_ = platform::FileStatus::Ok();
+  TaskThread converter_;  // last: it ends before what its task uses
 };
 
 }  // namespace

@@ -157,6 +157,8 @@ class AnsiEncoder {
   }
   // The same for any character.
   char* PutOther(char32_t character, char* out);
+  template <bool kBigEndian>
+  std::size_t FromUtf16Units(std::string_view bytes, Text& out, bool last);
   std::uint16_t FormOf(char32_t unit) {
     const std::size_t block = unit >> 8;
     if (!loaded_[block])

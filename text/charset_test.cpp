@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -271,6 +276,37 @@ TEST(AnsiEncoderTest, FromUtf16) {
   }
 }
 
+// ASCII is taken eight units at a time: a unit of any other kind at any place of such a group ends
+// the run there, whichever of its bytes shows it (a high byte, or the top bit of the low one).
+TEST(AnsiEncoderTest, Utf16AsciiRunsEndAtAnyOtherUnit) {
+  struct Other {
+    char16_t unit;
+    Text ansi;
+  };
+  const Other others[] = {
+      {u'\u5C71', "\x8E\x52"}, {u'\u0141', "?"}, {u'\u00E9', "?"}, {u'\u0080', "?"}};
+  for (const Other& other : others) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::u16string units;
+      Text expected;
+      for (std::size_t i = 0; i < 20; ++i) {
+        const char ascii = static_cast<char>('a' + i);
+        units += i == at ? other.unit : static_cast<char16_t>(ascii);
+        expected += i == at ? other.ansi : Text(1, ascii);
+      }
+      Text little;
+      Text big;
+      for (const char16_t unit : units) {
+        little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+      }
+      AnsiEncoder encoder(SmallCodePage());
+      EXPECT_EQ(Escaped(encoder.FromUtf16(little, false)), Escaped(expected)) << at;
+      EXPECT_EQ(Escaped(encoder.FromUtf16(big, true)), Escaped(expected)) << at;
+    }
+  }
+}
+
 // A source converted as it is read gives, whatever the pieces it comes in, what the whole text
 // gives: every converted input of these tests, alone and all together, in pieces of 1 to 7 bytes.
 TEST(SourceDecoderTest, PiecesOfEverySizeGiveTheWholeText) {
@@ -365,6 +401,150 @@ TEST(AnsiEncoderTest, LostCharactersAddUpOverTexts) {
   encoder.FromUtf8("\xC3\xA9");
   encoder.FromUtf16(u"\u00E9\u00E9");
   EXPECT_EQ(encoder.lost(), 3u);
+}
+
+// Bytes in memory read as a file, in reads of at most `chunk` bytes; the read numbered
+// `failingRead` (from 0) and every one after it fail.
+class MemoryFile final : public platform::InputFile {
+ public:
+  MemoryFile(Text bytes, std::size_t chunk, std::size_t failingRead, bool& closed)
+      : bytes_(std::move(bytes)), chunk_(chunk), failingRead_(failingRead), closed_(closed) {}
+  platform::FileStatus Read(char* buffer, std::size_t capacity, std::size_t* count) override {
+    *count = 0;
+    if (reads_++ >= failingRead_)
+      return platform::FileStatus::Code(platform::errors::kAccessDenied);
+    *count = std::min({capacity, chunk_, bytes_.size() - at_});
+    std::memcpy(buffer, bytes_.data() + at_, *count);
+    at_ += *count;
+    return platform::FileStatus::Ok();
+  }
+  platform::FileStatus Close() override {
+    closed_ = true;
+    return platform::FileStatus::Ok();
+  }
+
+ private:
+  Text bytes_;
+  std::size_t chunk_;
+  std::size_t failingRead_;
+  bool& closed_;
+  std::size_t at_ = 0;
+  std::size_t reads_ = 0;
+};
+
+// A UTF-16 text of some hundred kilobytes: Japanese, ASCII, characters the code page lacks, and
+// surrogate pairs, which the reads' edges cut.
+Text LongUtf16Text() {
+  Text text;
+  for (int line = 0; line < 12000; ++line) {
+    text += "\x71\x5C\x1C\x30"s + "T\0a\0r\0o\0,\0t\0@\0e\0x\0.\0j\0p\0"s;
+    text += line % 7 == 0 ? "\x3D\xD8\x00\xDE"s : "\xE9\0"s;
+    text += "\r\0\n\0"s;
+  }
+  return text;
+}
+
+Text ReadWhole(platform::InputFile& file, std::size_t capacity, platform::FileStatus* status) {
+  Text text;
+  std::vector<char> buffer(capacity);
+  for (;;) {
+    std::size_t count = 0;
+    *status = file.Read(buffer.data(), buffer.size(), &count);
+    if (!status->ok() || count == 0)
+      return text;
+    text.append(buffer.data(), count);
+  }
+}
+
+// The file is read a piece ahead and converted on another thread; the reader gets what the whole
+// text converted at once gives, whatever its reads, and the raw file is closed with it.
+TEST(DecodedFileTest, GivesTheWholeTextInAnyReads) {
+  const Text text = LongUtf16Text();
+  AnsiEncoder wholeEncoder(SmallCodePage());
+  const Text expected = wholeEncoder.FromUtf16(text, false);
+  for (const std::size_t chunk : {std::size_t{1} << 20, std::size_t{4097}}) {
+    for (const std::size_t capacity : {std::size_t{1}, std::size_t{1000}, std::size_t{1} << 20}) {
+      if (capacity == 1 && chunk != 4097)
+        continue;
+      platform::ScriptedPlatform system;
+      AnsiEncoder encoder(SmallCodePage());
+      bool closed = false;
+      const std::unique_ptr<platform::InputFile> file =
+          DecodedFile(std::make_unique<MemoryFile>("\xFF\xFE" + text, chunk, SIZE_MAX, closed), 2,
+                      SourceCharset::kUtf16Le, encoder, system);
+      platform::FileStatus status = platform::FileStatus::Ok();
+      EXPECT_EQ(ReadWhole(*file, capacity, &status), expected) << chunk << " " << capacity;
+      EXPECT_TRUE(status.ok());
+      EXPECT_EQ(encoder.lost(), wholeEncoder.lost());
+      EXPECT_TRUE(file->Close().ok());
+      EXPECT_TRUE(closed);
+    }
+  }
+}
+
+// A read of the raw file that fails is the reader's failure once the text read before it has
+// been served: no more, no less; and so again at the next read. A reader that stops early closes
+// the file while a piece is being converted.
+TEST(DecodedFileTest, AFailedReadComesAfterTheTextBeforeIt) {
+  const Text text = LongUtf16Text();
+  constexpr std::size_t kChunk = 100001;  // odd: a unit is cut at each edge
+  for (const std::size_t failingRead : {0, 1, 3}) {
+    AnsiEncoder beforeEncoder(SmallCodePage());
+    platform::ScriptedPlatform system;
+    SourceDecoder before(SourceCharset::kUtf16Le, beforeEncoder, system);
+    Text expected;
+    before.Feed(std::string_view(text).substr(0, failingRead * kChunk), expected);
+
+    AnsiEncoder encoder(SmallCodePage());
+    bool closed = false;
+    const std::unique_ptr<platform::InputFile> file =
+        DecodedFile(std::make_unique<MemoryFile>(text, kChunk, failingRead, closed), 0,
+                    SourceCharset::kUtf16Le, encoder, system);
+    platform::FileStatus status = platform::FileStatus::Ok();
+    EXPECT_EQ(ReadWhole(*file, 4096, &status), expected) << failingRead;
+    EXPECT_EQ(status.code(), platform::errors::kAccessDenied) << failingRead;
+    char byte = 0;
+    std::size_t count = 1;
+    EXPECT_EQ(file->Read(&byte, 1, &count).code(), platform::errors::kAccessDenied);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(file->Close().ok());
+    EXPECT_TRUE(closed);
+  }
+  AnsiEncoder encoder(SmallCodePage());
+  platform::ScriptedPlatform system;
+  bool closed = false;
+  const std::unique_ptr<platform::InputFile> file =
+      DecodedFile(std::make_unique<MemoryFile>(text, kChunk, SIZE_MAX, closed), 0,
+                  SourceCharset::kUtf16Le, encoder, system);
+  char byte = 0;
+  std::size_t count = 0;
+  EXPECT_TRUE(file->Read(&byte, 1, &count).ok());
+  EXPECT_EQ(byte, '\x8E');
+  EXPECT_TRUE(file->Close().ok());
+  EXPECT_TRUE(closed);
+}
+
+// Forms the system cannot give: what the conversion raises on its thread is raised to the reader.
+class FailingCharacterSets final : public platform::CharacterSets {
+ public:
+  std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t, std::size_t) override {
+    throw std::runtime_error("no forms");
+  }
+  std::optional<std::u16string> ToUtf16(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+};
+
+TEST(DecodedFileTest, WhatTheConversionRaisesReachesTheReader) {
+  FailingCharacterSets system;
+  AnsiEncoder encoder(system);
+  bool closed = false;
+  const std::unique_ptr<platform::InputFile> file =
+      DecodedFile(std::make_unique<MemoryFile>(LongUtf16Text(), 4096, SIZE_MAX, closed), 0,
+                  SourceCharset::kUtf16Le, encoder, system);
+  char buffer[16];
+  std::size_t count = 0;
+  EXPECT_THROW((void)file->Read(buffer, sizeof buffer, &count), std::runtime_error);
 }
 
 TEST(DeclaresUtf8Test, OnlyAParameterOfTheLine) {

@@ -4,6 +4,7 @@
 // with a chosen error code.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -49,7 +50,7 @@ class ScriptedPlatform final : public Platform {
   bool userAtHand = true;
   // The ANSI code page's forms of Unicode; code page 932's when not set (a Japanese system).
   std::optional<std::vector<std::uint16_t>> ansiForms;
-  int formsAsked = 0;  // the blocks of the forms table asked for
+  std::atomic<int> formsAsked = 0;  // the blocks of the forms table asked for (by any thread)
 
   // A dialog's answer: the path it returns, or nothing for cancel.
   void QueueOpenDialog(std::optional<Bytes> answer) { openAnswers_.push_back(std::move(answer)); }
