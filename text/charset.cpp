@@ -759,7 +759,7 @@ class DecodingInputFile final : public platform::InputFile {
 
   // Reads the next piece of the raw file into pieces_[k] and has it converted.
   void StartPiece(int k) {
-    constexpr std::size_t kPieceSize = 256 * 1024;
+    constexpr std::size_t kPieceSize = 1024 * 1024;
     Piece& piece = pieces_[k];
     piece.raw.resize(kPieceSize);
     std::size_t got = 0;

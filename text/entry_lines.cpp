@@ -8,16 +8,10 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Whether the text holds a CR or a LF: each is looked for at the speed of memchr, which beats a
-// loop of our own over entry lines of any length.
-bool HoldsLineBreak(std::string_view text) {
-  return text.find('\r') != std::string_view::npos || text.find('\n') != std::string_view::npos;
-}
-
 // Each CR and LF from `from` on becomes a space. (No second byte of a double-byte character is a
 // CR or a LF.) Lines hardly ever hold one: they are only looked through unless they do.
 void BlankLineBreaks(Text& text, std::size_t from) {
-  if (!HoldsLineBreak(std::string_view(text).substr(from)))
+  if (FirstLineBreak(text, from) == text.size())
     return;
   std::replace_if(
       text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),

@@ -99,21 +99,8 @@ void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
     if (piece[0] == '\n')
       start = 1;
   }
-  const auto next = [piece](char byte, std::size_t from) {
-    const void* found = std::memchr(piece.data() + from, byte, piece.size() - from);
-    return found != nullptr
-               ? static_cast<std::size_t>(static_cast<const char*>(found) - piece.data())
-               : piece.size();
-  };
-  // The next CR and the next LF are each found once and kept until passed.
-  std::size_t nextCr = start < piece.size() ? next('\r', start) : piece.size();
-  std::size_t nextLf = start < piece.size() ? next('\n', start) : piece.size();
   while (start < piece.size()) {
-    if (nextCr < start)
-      nextCr = next('\r', start);
-    if (nextLf < start)
-      nextLf = next('\n', start);
-    const std::size_t end = nextCr < nextLf ? nextCr : nextLf;
+    const std::size_t end = FirstLineBreak(piece, start);
     if (end == piece.size())
       break;
     if (hasPartial_) {

@@ -5,10 +5,15 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -61,6 +66,34 @@ Text CopyRange(std::string_view text, Pos index, Pos count);
 Text TrimSpaces(std::string_view text);
 // The same as a view into the text.
 std::string_view TrimmedSpaces(std::string_view text);
+
+// The first CR or LF of the bytes from `from` on, or their size: sixteen bytes at a time where
+// the processor has SSE2 (every x86-64), as lines are short and most of a text is no line end.
+// The last sixteen bytes are looked at as one block too, the ones before `at` left out.
+inline std::size_t FirstLineBreak(std::string_view bytes, std::size_t from) {
+  std::size_t at = from;
+#if defined(__SSE2__)
+  const auto lineBreaks = [&bytes](std::size_t first) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + first));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+  };
+  for (; at + 16 <= bytes.size(); at += 16) {
+    if (const unsigned found = lineBreaks(at); found != 0)
+      return at + static_cast<std::size_t>(std::countr_zero(found));
+  }
+  if (at < bytes.size() && bytes.size() >= 16) {
+    const std::size_t last = bytes.size() - 16;
+    const unsigned found = lineBreaks(last) >> (at - last);
+    return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : bytes.size();
+  }
+#endif
+  for (; at < bytes.size(); ++at) {
+    if (bytes[at] == '\r' || bytes[at] == '\n')
+      return at;
+  }
+  return bytes.size();
+}
 
 Text UpperAscii(std::string_view text);
 inline char ToUpperAscii(char c) {

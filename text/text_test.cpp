@@ -80,6 +80,27 @@ TEST(LastCharPosTest, LongRunsOfLeadBytes) {
   EXPECT_EQ(LastCharPos("@", "@" + pairs), 1);
 }
 
+// Blocks of sixteen bytes and the last block, which overlaps the one before: a CR or a LF at any
+// place, looked for from any place, in texts of every length up to three blocks; the bytes
+// around them are 0x0C and 0x0E, next to CR's 0x0D, and 0x8D and 0x8A, CR and LF with the top bit.
+TEST(FirstLineBreakTest, FindsTheFirstCrOrLfFromAnyPlace) {
+  for (std::size_t size = 0; size <= 48; ++size) {
+    for (const char lineBreak : {'\r', '\n'}) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        Text text;
+        for (std::size_t i = 0; i < size; ++i)
+          text += "\x0C\x0E\x8D\x8A"[i % 4];
+        if (at < size)
+          text[at] = lineBreak;
+        for (std::size_t from = 0; from <= size; ++from) {
+          const std::size_t expected = from <= at ? at : size;
+          EXPECT_EQ(FirstLineBreak(text, from), expected) << size << " " << at << " " << from;
+        }
+      }
+    }
+  }
+}
+
 TEST(DeleteRangeTest, RemovesWithinTheText) {
   struct Case {
     Text text;
