@@ -3,6 +3,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "readers/columns.h"
 #include "readers/readers.h"
 #include "text/line_splitter.h"
@@ -22,25 +26,28 @@ struct RecordMarks {
   std::size_t lastAt = kNone;
 };
 
-// The last `c` in the first `end` bytes of the line, or kNone; eight bytes at a time from the
-// end, as most of a line holds none. (In x = the word ^ `c` in every byte, a byte is zero exactly
-// where the word holds `c`; ((x & 0x7F..7F) + 0x7F..7F) | x has the top bit of each byte that is
-// not zero, and no carry crosses from one byte to the next.)
+// The last `c` in the first `end` bytes of the line, or kNone: sixteen bytes at a time from the
+// end where the processor has SSE2 (every x86-64), as most of a line holds none. The first
+// sixteen bytes of the line are looked at as one block, the ones from `end` on left out.
 std::size_t FindLast(std::string_view line, char c, std::size_t end) {
-  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  const std::uint64_t pattern = 0x0101010101010101 * static_cast<unsigned char>(c);
-  while (end >= sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + end - sizeof word, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-      word = __builtin_bswap64(word);  // the last byte highest
-    const std::uint64_t x = word ^ pattern;
-    const std::uint64_t found = ~(((x & kLowBits) + kLowBits) | x) & kHighBits;
-    if (found != 0)
-      return end - 1 - static_cast<std::size_t>(std::countl_zero(found)) / 8;
-    end -= sizeof word;
+#if defined(__SSE2__)
+  const auto matches = [&line, c](std::size_t first) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + first));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+  };
+  // The place of the highest bit of `found`, from `first` on.
+  const auto last = [](std::size_t first, unsigned found) {
+    return first + 31 - static_cast<std::size_t>(std::countl_zero(found));
+  };
+  for (; end >= 16; end -= 16) {
+    if (const unsigned found = matches(end - 16); found != 0)
+      return last(end - 16, found);
   }
+  if (end > 0 && line.size() >= 16) {
+    const unsigned found = matches(0) & ((1u << end) - 1);
+    return found != 0 ? last(0, found) : kNone;
+  }
+#endif
   while (end > 0) {
     --end;
     if (line[end] == c)

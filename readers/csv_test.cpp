@@ -85,6 +85,39 @@ TEST(ImportCsvTest, SecondBytesOfKanjiAreNoAtSignsOrCommas) {
   });
 }
 
+// The marks are looked for block by block from a line's end: a line of forty bytes with its first
+// comma, its at sign and its last comma at every place, a full-width space (whose second byte is
+// an at sign) in the notes, all in one source.
+TEST(ImportCsvTest, TheMarksAtAnyPlaceOfALine) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  constexpr std::size_t kSize = 40;
+  Text source;
+  std::vector<Text> expected;
+  for (const std::size_t comma : {0, 5, 15, 16, 17, 30}) {
+    for (std::size_t at = comma + 1; at + 1 < kSize; ++at) {
+      for (const std::size_t last : {kSize, at + 1, kSize - 3, kSize - 1}) {
+        if (last <= at)
+          continue;
+        Text line(kSize, 'x');
+        line[comma] = ',';
+        line[at] = '@';
+        if (last + 2 < kSize)
+          line.replace(last + 1, 2, "\x81\x40");
+        if (last < kSize)
+          line[last] = ',';
+        source += line + "\r\n";
+        const std::string_view view(line);
+        const Text name(view.substr(0, comma));
+        expected.push_back(last < kSize
+                               ? name + ": " + Text(view.substr(comma + 1, last - comma - 1)) +
+                                     kBreak + Text(view.substr(last + 1))
+                               : name + ": " + Text(view.substr(comma + 1)));
+      }
+    }
+  }
+  EXPECT_EQ(ImportCsvBytes(source), expected);
+}
+
 TEST(ImportCsvTest, WithoutLeadBytesEveryAtSignCounts) {
   ScopedLeadBytes none{LeadByteSet()};
   ExpectEachLine({
