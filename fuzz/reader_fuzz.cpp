@@ -92,7 +92,8 @@ ReadResult RunReader(const ReaderKind& kind, std::string_view source, const Read
 
   EntryLines list;
   AnsiEncoder utf8Values(system);
-  ConvertedSource converted(system, system, utf8Values);
+  AnsiEncoder sourceEncoder(system);  // the converting thread's, as in a run
+  ConvertedSource converted(system, system, sourceEncoder);
   kind.reader(
       ReaderRun{system, options.utf8 ? static_cast<platform::FileSystem&>(converted) : system,
                 kSourcePath, list, options.utf8 ? ConvertedLineEnds(source) : LineEndsOf(source),
