@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "readers/readers.h"
 
@@ -212,12 +213,19 @@ bool RecordSplitter::TakeLine(std::string_view line) {
   // 932, so each such byte is that character: no lead byte needs looking at.
   std::size_t at = 0;
   for (;;) {
-    // An empty quoted field, as Outlook writes most of its fields, is passed at once.
+    // An empty quoted field, as Outlook writes most of its fields, is passed at once; where they
+    // come in runs, two at a time.
     if (!inQuotes_ && at + 2 < line.size() && line[at] == '"' && line[at + 1] == '"' &&
         line[at + 2] == separator_) {
       anyQuoted_ = true;
       EndField();
       at += 3;
+      while (at + sizeof emptyPair_ <= line.size() &&
+             std::memcmp(line.data() + at, emptyPair_, sizeof emptyPair_) == 0) {
+        EndField();
+        EndField();
+        at += sizeof emptyPair_;
+      }
       continue;
     }
     if (!inQuotes_ && at < line.size() && line[at] == '"') {

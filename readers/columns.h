@@ -36,7 +36,8 @@ ColumnRole RoleOfColumn(std::string_view field);
 // LF byte. The fields of a record stay until the next line is taken.
 class RecordSplitter {
  public:
-  explicit RecordSplitter(char separator) : separator_(separator) {}
+  explicit RecordSplitter(char separator)
+      : separator_(separator), emptyPair_{'"', '"', separator, '"', '"', separator} {}
 
   // From now on keeps the fields of the marked columns only; the others are passed over.
   void KeepOnly(std::vector<bool> columns);
@@ -75,6 +76,7 @@ class RecordSplitter {
   void KeepField();
 
   const char separator_;
+  const char emptyPair_[6];  // two empty quoted fields, each with its separator
   bool keepAll_ = true;
   std::vector<char> keep_;         // by column, whether it is kept
   std::vector<std::size_t> kept_;  // the columns kept

@@ -130,6 +130,11 @@ TEST(RecordSplitterTest, FieldsAsRfc4180HasThem) {
       {{"a,"}, {{"a", ""}}},
       {{"\"\""}, {{""}}},
       {{"\"\",\"\""}, {{"", ""}}},
+      // Runs of empty quoted fields, as Outlook writes them, and what ends such a run.
+      {{"\"\",\"\",\"\",\"\",x"}, {{"", "", "", "", "x"}}},
+      {{"\"\",\"\",\"\",\"\",\"\""}, {{"", "", "", "", ""}}},
+      {{"\"\",\"\",\"\"\"\",\"\",\"\""}, {{"", "", "\"", "", ""}}},
+      {{"\"\",\"\",\"\",\"", "\",y"}, {{"", "", "", "\n", "y"}}},
       // Quoted fields hold separators, and "" is one quote.
       {{"\"a,b\",c"}, {{"a,b", "c"}}},
       {{"\"say \"\"hi\"\"\",x"}, {{"say \"hi\"", "x"}}},
