@@ -4,10 +4,15 @@
 // piece: a line is handed on as a view into its piece, and gathered only where it spans two.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/platform.h"
 #include "text/text.h"
@@ -135,21 +140,24 @@ void LineSplitter::Finish(OnLine&& onLine) {
 }
 
 // The first i in [from, size - 1) where the byte at i is a CR and the next no LF, or the next is a
-// LF and the byte at i no CR; size - 1 (or 0) when there is none.
+// LF and the byte at i no CR; size - 1 (or 0) when there is none. Sixteen places at a time where
+// the processor has SSE2 (every x86-64): a book is mostly lines that already end in CR LF.
 inline std::size_t NextUnpairedLineEnd(std::string_view bytes, std::size_t from) {
   const std::size_t last = bytes.empty() ? 0 : bytes.size() - 1;
   const char* const p = bytes.data();
-  // Blocks are tested whole, without a branch per byte, so that the test runs on vectors.
-  constexpr std::size_t kBlock = 64;
   std::size_t i = from;
-  while (i + kBlock <= last) {
-    unsigned unpaired = 0;
-    for (std::size_t j = i; j < i + kBlock; ++j)
-      unpaired |= static_cast<unsigned>(p[j] == '\r') ^ static_cast<unsigned>(p[j + 1] == '\n');
+#if defined(__SSE2__)
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; i + 16 <= last; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+    const unsigned unpaired = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_xor_si128(_mm_cmpeq_epi8(here, carriageReturn), _mm_cmpeq_epi8(next, lineFeed))));
     if (unpaired != 0)
-      break;
-    i += kBlock;
+      return i + static_cast<std::size_t>(std::countr_zero(unpaired));
   }
+#endif
   for (; i < last; ++i) {
     if ((p[i] == '\r') != (p[i + 1] == '\n'))
       return i;
