@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -640,7 +641,8 @@ int EucJpCharacterLength(std::string_view bytes) {
 
 // A thread of its own that runs the tasks handed to it, one at a time: Start hands it the next
 // once the last has been waited for, Wait waits for it to end and raises what it raised. The
-// thread is made at the first task and ends with the object, after the task under way.
+// thread is made at the first task and ends with the object, after the task under way. Where the
+// system gives no thread, each task runs in Start instead: slower, but the same.
 class TaskThread {
  public:
   TaskThread() = default;
@@ -657,8 +659,22 @@ class TaskThread {
   }
 
   void Start(std::function<void()> task) {
-    if (!thread_.joinable())
-      thread_ = std::thread([this] { Run(); });
+    if (!thread_.joinable() && !noThread_) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        noThread_ = true;
+      }
+    }
+    if (noThread_) {
+      busy_ = true;
+      try {
+        task();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+      return;
+    }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       task_ = std::move(task);
@@ -706,6 +722,7 @@ class TaskThread {
   bool stopping_ = false;
   std::exception_ptr failure_;  // what the last task raised
   bool busy_ = false;           // of the starting thread alone
+  bool noThread_ = false;       // the system gave none: the tasks run in Start
   std::thread thread_;
 };
 
