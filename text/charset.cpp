@@ -774,14 +774,18 @@ class DecodingInputFile final : public platform::InputFile {
     Text text;  // converted
   };
 
-  // Reads the next piece of the raw file into pieces_[k] and has it converted.
+  // Reads the next piece of the raw file into pieces_[k] and has it converted. The pieces grow
+  // while the file fills them, from 64 KiB to 1 MiB: a small file costs little, and a large one
+  // wakes the converting thread seldom.
   void StartPiece(int k) {
-    constexpr std::size_t kPieceSize = 1024 * 1024;
+    constexpr std::size_t kLargestPiece = 1024 * 1024;
     Piece& piece = pieces_[k];
-    piece.raw.resize(kPieceSize);
+    piece.raw.resize(pieceSize_);
     std::size_t got = 0;
-    if (const platform::FileStatus status = raw_->Read(piece.raw.data(), piece.raw.size(), &got);
-        !status.ok()) {
+    const platform::FileStatus status = raw_->Read(piece.raw.data(), piece.raw.size(), &got);
+    if (got == pieceSize_ && pieceSize_ < kLargestPiece)
+      pieceSize_ *= 2;
+    if (!status.ok()) {
       failure_ = status;
       ended_ = true;
       return;
@@ -813,9 +817,10 @@ class DecodingInputFile final : public platform::InputFile {
   std::size_t skip_;
   SourceDecoder decoder_;  // used by the converting thread alone
   std::array<Piece, 2> pieces_;
-  int served_ = 0;        // the piece whose text is served
-  std::size_t next_ = 0;  // of its text, the first byte not served yet
-  bool ended_ = false;    // no piece is to come after the one under way
+  std::size_t pieceSize_ = 64 * 1024;  // of the next raw read
+  int served_ = 0;                     // the piece whose text is served
+  std::size_t next_ = 0;               // of its text, the first byte not served yet
+  bool ended_ = false;                 // no piece is to come after the one under way
   platform::FileStatus failure_ = platform::FileStatus::Ok();
   TaskThread converter_;  // last: it ends before what its task uses
 };

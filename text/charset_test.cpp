@@ -473,7 +473,9 @@ TEST(DecodedFileTest, GivesTheWholeTextInAnyReads) {
           DecodedFile(std::make_unique<MemoryFile>("\xFF\xFE" + text, chunk, SIZE_MAX, closed), 2,
                       SourceCharset::kUtf16Le, encoder, system);
       platform::FileStatus status = platform::FileStatus::Ok();
-      EXPECT_EQ(ReadWhole(*file, capacity, &status), expected) << chunk << " " << capacity;
+      const Text read = ReadWhole(*file, capacity, &status);
+      EXPECT_TRUE(read == expected)
+          << chunk << " " << capacity << ": " << read.size() << " bytes, not " << expected.size();
       EXPECT_TRUE(status.ok());
       EXPECT_EQ(encoder.lost(), wholeEncoder.lost());
       EXPECT_TRUE(file->Close().ok());
@@ -487,7 +489,7 @@ TEST(DecodedFileTest, GivesTheWholeTextInAnyReads) {
 // the file while a piece is being converted.
 TEST(DecodedFileTest, AFailedReadComesAfterTheTextBeforeIt) {
   const Text text = LongUtf16Text();
-  constexpr std::size_t kChunk = 100001;  // odd: a unit is cut at each edge
+  constexpr std::size_t kChunk = 40001;  // odd: a unit is cut at each edge
   for (const std::size_t failingRead : {0, 1, 3}) {
     AnsiEncoder beforeEncoder(SmallCodePage());
     platform::ScriptedPlatform system;
@@ -501,7 +503,9 @@ TEST(DecodedFileTest, AFailedReadComesAfterTheTextBeforeIt) {
         DecodedFile(std::make_unique<MemoryFile>(text, kChunk, failingRead, closed), 0,
                     SourceCharset::kUtf16Le, encoder, system);
     platform::FileStatus status = platform::FileStatus::Ok();
-    EXPECT_EQ(ReadWhole(*file, 4096, &status), expected) << failingRead;
+    const Text read = ReadWhole(*file, 4096, &status);
+    EXPECT_TRUE(read == expected) << failingRead << ": " << read.size() << " bytes, not "
+                                  << expected.size();
     EXPECT_EQ(status.code(), platform::errors::kAccessDenied) << failingRead;
     char byte = 0;
     std::size_t count = 1;
