@@ -11,18 +11,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Text kLineBytes = Text(": ") + kNotesBreak;
   static const Text kColumnBytes = Text(": \\n") + kNotesBreak;
   // Only a header row that may name an address column makes the file be read by columns, whose
-  // notes may hold "\n" for their line breaks.
-  std::string_view text = size == 0
-                              ? std::string_view()
-                              : std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
-  text = text.substr(0, text.find('\0'));
-  const bool mayHaveColumns = MayNameAnAddressColumn(text);
+  // notes may hold "\n" for their line breaks. A UTF-8 source shows its names only converted,
+  // so its entries may hold what a table's may.
+  std::string_view raw = size == 0
+                             ? std::string_view()
+                             : std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1);
+  raw = raw.substr(0, raw.find('\0'));
+  const bool utf8 = size > 0 && ReadOptions::From(data[0]).utf8;
   Fuzzed fuzzed;
-  if (!FuzzReader({ImportCsv, mayHaveColumns ? kColumnBytes : kLineBytes, '\0'}, data, size,
-                  &fuzzed))
+  if (!FuzzReader(
+          {ImportCsv, MayNameAnAddressColumn(raw) || utf8 ? kColumnBytes : kLineBytes, '\0'}, data,
+          size, &fuzzed))
     return 0;
 
-  if (mayHaveColumns) {
+  // The text as the reader read it: a UTF-8 source converted, where a double-byte character may
+  // end in an at sign that counts as one of its own when the code page has no lead bytes.
+  const std::string_view text = std::string_view(fuzzed.source).substr(0, fuzzed.source.find('\0'));
+  if (MayNameAnAddressColumn(text)) {
     // Each entry takes an address field of its own, with an at sign.
     Require(fuzzed.result.entries.size() <=
                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '@')),
