@@ -1,15 +1,10 @@
 #include <bit>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "readers/columns.h"
 #include "readers/readers.h"
 #include "text/line_splitter.h"
+#include "text/text.h"
 
 namespace selvane {
 
@@ -27,13 +22,12 @@ struct RecordMarks {
 };
 
 // The last `c` in the first `end` bytes of the line, or kNone: sixteen bytes at a time from the
-// end where the processor has SSE2 (every x86-64), as most of a line holds none. The first
+// end, as most of a line holds none. The first
 // sixteen bytes of the line are looked at as one block, the ones from `end` on left out.
 std::size_t FindLast(std::string_view line, char c, std::size_t end) {
 #if defined(__SSE2__)
   const auto matches = [&line, c](std::size_t first) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + first));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+    return SixteenBytesEqual(line.data() + first, c);
   };
   // The place of the highest bit of `found`, from `first` on.
   const auto last = [](std::size_t first, unsigned found) {

@@ -10,10 +10,6 @@
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/platform.h"
 #include "text/text.h"
 
@@ -147,13 +143,8 @@ inline std::size_t NextUnpairedLineEnd(std::string_view bytes, std::size_t from)
   const char* const p = bytes.data();
   std::size_t i = from;
 #if defined(__SSE2__)
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  const __m128i lineFeed = _mm_set1_epi8('\n');
   for (; i + 16 <= last; i += 16) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-    const unsigned unpaired = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_xor_si128(_mm_cmpeq_epi8(here, carriageReturn), _mm_cmpeq_epi8(next, lineFeed))));
+    const unsigned unpaired = SixteenBytesEqual(p + i, '\r') ^ SixteenBytesEqual(p + i + 1, '\n');
     if (unpaired != 0)
       return i + static_cast<std::size_t>(std::countr_zero(unpaired));
   }

@@ -67,16 +67,24 @@ Text TrimSpaces(std::string_view text);
 // The same as a view into the text.
 std::string_view TrimmedSpaces(std::string_view text);
 
-// The first CR or LF of the bytes from `from` on, or their size: sixteen bytes at a time where
-// the processor has SSE2 (every x86-64), as lines are short and most of a text is no line end.
-// The last sixteen bytes are looked at as one block too, the ones before `at` left out.
+#if defined(__SSE2__)
+// Of the sixteen bytes at `bytes`, a bit for each that is `c`, the first byte's lowest: how the
+// searches below look at sixteen bytes at a time where the processor has SSE2 (every x86-64).
+inline unsigned SixteenBytesEqual(const char* bytes, char c) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+#endif
+
+// The first CR or LF of the bytes from `from` on, or their size: sixteen bytes at a time, as
+// lines are short and most of a text is no line end. The last sixteen bytes are looked at as one
+// block too, the ones before `at` left out.
 inline std::size_t FirstLineBreak(std::string_view bytes, std::size_t from) {
   std::size_t at = from;
 #if defined(__SSE2__)
   const auto lineBreaks = [&bytes](std::size_t first) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + first));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+    return SixteenBytesEqual(bytes.data() + first, '\r') |
+           SixteenBytesEqual(bytes.data() + first, '\n');
   };
   for (; at + 16 <= bytes.size(); at += 16) {
     if (const unsigned found = lineBreaks(at); found != 0)
