@@ -25,5 +25,7 @@ if(NOT SELVANE_WINE)
   find_program(SELVANE_WINE NAMES wine64 wine)
 endif()
 if(SELVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${SELVANE_WINE})
+  # Through a script that tries once more where Wine fails to start the program at all.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../platform/win32/wine_run.sh
+                                    ${SELVANE_WINE})
 endif()
