@@ -10,6 +10,11 @@
 // for another run that holds the book), and a user who drags the window would halt the run. What
 // the run shows on the screen is sent to this thread, so that boxes and dialogs stay modal to the
 // window as before.
+//
+// The end of the run is noticed from the run's own state, by the window's message loop and by its
+// timer, never from a message posted to say so: a box the run shows may open inside a modal loop
+// of the system (the user drags the window by its caption, or has its system menu open), and such
+// a loop takes the messages it meets, the quit message of the window's end among them.
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <commctrl.h>
@@ -35,9 +40,8 @@ constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCH
 constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME;
 constexpr UINT kLabelFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_EXPANDTABS | DT_NOPREFIX;
 
-constexpr UINT kCallMessage = WM_APP;          // lParam: the std::function to call
-constexpr UINT kCloseMessage = WM_APP + 1;     // the program closes the window
-constexpr UINT kRunEndedMessage = WM_APP + 2;  // OnShow has returned
+constexpr UINT kCallMessage = WM_APP;       // lParam: the std::function to call
+constexpr UINT kCloseMessage = WM_APP + 1;  // the program closes the window
 constexpr UINT_PTR kProgressTimer = 1;
 constexpr UINT kProgressInterval = 100;  // milliseconds
 constexpr int kProgressRange = 1000;
@@ -200,6 +204,27 @@ class Window {
   HWND window_ = nullptr;
 };
 
+// An event that another thread sets, closed when it goes. Null where the system gave none.
+class Event {
+ public:
+  Event() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Event() {
+    if (event_ != nullptr)
+      CloseHandle(event_);
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
+  HANDLE get() const { return event_; }
+  void Set() {
+    if (event_ != nullptr)
+      SetEvent(event_);
+  }
+
+ private:
+  HANDLE event_;
+};
+
 }  // namespace
 
 Font::~Font() {
@@ -219,8 +244,9 @@ struct MainWindow::State {
   DWORD thread = 0;  // the window's
   std::atomic<bool> closeRequested = false;
   std::atomic<bool> visible = false;
-  bool running = false;  // OnShow works on its thread
-  bool looping = false;  // the message loop runs: destroying the window ends it
+  std::atomic<bool> runReturned = false;  // OnShow has returned, on its thread
+  bool running = false;                   // OnShow works, as far as the window's thread has seen
+  bool looping = false;                   // the message loop runs: destroying the window ends it
   std::atomic<std::uint64_t> read = 0;
   std::atomic<std::uint64_t> total = 0;
   int position = -1;  // the bar's, as last set
@@ -272,6 +298,22 @@ struct MainWindow::State {
     InvalidateRect(window, nullptr, TRUE);
   }
 
+  // Once OnShow has returned: the bar shows the end, the window may be closed, and goes where the
+  // run closed it. For the window's thread, in whichever loop it is.
+  void NoticeRunEnd() {
+    if (!running || !runReturned)
+      return;
+    running = false;
+    const HWND window = form.get();
+    if (window == nullptr)
+      return;
+    KillTimer(window, kProgressTimer);
+    ShowProgress();
+    EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+    if (closeRequested)
+      DestroyWindow(window);
+  }
+
   void ShowProgress() {
     const std::uint64_t of = total;
     if (progress == nullptr || of == 0)
@@ -300,17 +342,12 @@ struct MainWindow::State {
         if (!state->running)
           DestroyWindow(window);
         return 0;
-      case kRunEndedMessage:
-        state->running = false;
-        KillTimer(window, kProgressTimer);
-        state->ShowProgress();
-        EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
-        if (state->closeRequested)
-          DestroyWindow(window);
-        return 0;
       case WM_TIMER:
-        if (wParam == kProgressTimer)
+        // Also inside a modal loop of the system, which dispatches the timer's ticks.
+        if (wParam == kProgressTimer) {
           state->ShowProgress();
+          state->NoticeRunEnd();
+        }
         return 0;
       case WM_CLOSE:
         // The run cannot be stopped halfway; the window goes when it ends.
@@ -329,6 +366,8 @@ struct MainWindow::State {
       case WM_DESTROY:
         state->form.Forget();
         state->visible = false;
+        // Ends a modal loop of the system that may run beneath ours (a drag that goes on after
+        // the last box); our loop does not wait for it.
         if (state->looping)
           PostQuitMessage(0);
         return 0;
@@ -408,15 +447,32 @@ void MainWindow::Run(const MainWindowSettings& settings, MainWindowEvents& event
   state.running = true;
   EnableMenuItem(GetSystemMenu(form, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   SetTimer(form, kProgressTimer, kProgressInterval, nullptr);
-  std::thread run([&events, form] {
+  Event runEnd;
+  std::thread run([&events, &state, &runEnd] {
     events.OnShow();
-    PostMessageA(form, kRunEndedMessage, 0, 0);
+    state.runReturned = true;
+    runEnd.Set();
   });
+  // Until the run has returned and the window has gone, whatever modal loop took the messages
+  // meanwhile; the quit message of the window's end is not waited for.
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
+  for (;;) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT)
+        continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    state.NoticeRunEnd();
+    if (state.runReturned && state.form.get() == nullptr)
+      break;
+    // Once the run has returned, only the window's messages are waited for.
+    const HANDLE end = runEnd.get();
+    const DWORD handles = end != nullptr && !state.runReturned ? 1 : 0;
+    MsgWaitForMultipleObjectsEx(handles, &end, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
   }
+  // Where no modal loop took it, the quit message stays for no later window of this thread.
+  PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   run.join();
 }
 

@@ -629,6 +629,106 @@ TEST(Win32MainWindowTest, TheWindowShowsTheRunWhileItWorks) {
   EXPECT_FALSE(IsWindow(form));
 }
 
+// A run that shows its box once the test lets it, then closes the window.
+class BoxWhenLet : public MainWindowEvents {
+ public:
+  explicit BoxWhenLet(Platform& system)
+      : system_(system), let_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+  ~BoxWhenLet() override { CloseHandle(let_); }
+  BoxWhenLet(const BoxWhenLet&) = delete;
+  BoxWhenLet& operator=(const BoxWhenLet&) = delete;
+
+  void Let() { SetEvent(let_); }
+
+  void OnCreate() override {}
+  void OnShow() override {
+    WaitForSingleObject(let_, 10000);  // bounded, so that a test that fails does not hang
+    answer = system_.ShowMessageBox(OkBox());
+    system_.CloseMainWindow();
+  }
+
+  BoxAnswer answer = BoxAnswer::kClosed;
+
+ private:
+  Platform& system_;
+  HANDLE let_;
+};
+
+// Ends the message loop of this thread where the window's own loop would wait for ever; gone
+// with it.
+class LoopGuard {
+ public:
+  LoopGuard() : timer_(SetTimer(nullptr, 0, 20000, Fire)) { fired_ = false; }
+  ~LoopGuard() { KillTimer(nullptr, timer_); }
+  LoopGuard(const LoopGuard&) = delete;
+  LoopGuard& operator=(const LoopGuard&) = delete;
+
+  bool fired() const { return fired_; }
+
+ private:
+  static VOID CALLBACK Fire(HWND, UINT, UINT_PTR, DWORD) {
+    fired_ = true;
+    PostQuitMessage(0);
+  }
+  static inline bool fired_ = false;
+  UINT_PTR timer_;
+};
+
+DWORD GuiFlags() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetCurrentThreadId(), &info) ? info.flags : 0;
+}
+
+// The box at the end of the run opens while a modal loop of the system runs, one that the user
+// began meanwhile (a move of the window, its system menu), and which may run on once the box has
+// been answered. The window's loop ends all the same, with the run.
+TEST(Win32MainWindowTest, TheWindowEndsWithTheRunInsideAModalLoopOfTheSystem) {
+  struct Case {
+    const char* name;
+    WPARAM command;
+    LPARAM argument;
+    DWORD inLoop;  // what the thread's state shows while the loop runs
+  } const cases[] = {
+      {"a move by the keyboard", SC_MOVE, 0, GUI_INMOVESIZE},
+      {"the system menu", SC_KEYMENU, ' ', GUI_INMENUMODE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Platform> system = MakeWin32Platform();
+    BoxWhenLet run(*system);
+    HWND form = nullptr;
+    int stage = 0;
+    // The window on the screen, then the system's loop running, then the run's box.
+    const auto ready = [&]() -> HWND {
+      switch (stage) {
+        case 0:
+          return VisibleForm();
+        case 1:
+          return (GuiFlags() & c.inLoop) != 0 ? form : nullptr;
+        default:
+          return VisibleDialog();
+      }
+    };
+    const WhenReady look(ready, {[&](HWND f) {
+                                   form = f;
+                                   stage = 1;
+                                   PostMessageA(f, WM_SYSCOMMAND, c.command, c.argument);
+                                 },
+                                 [&](HWND) {
+                                   stage = 2;
+                                   run.Let();
+                                 },
+                                 [](HWND box) { PressKey(box, VK_RETURN); }});
+    const LoopGuard guard;
+    system->RunMainWindow(MainWindowResource(), run);
+    EXPECT_FALSE(guard.fired()) << "the window's loop did not end with the run";
+    ASSERT_TRUE(look.acted());
+    EXPECT_EQ(run.answer, BoxAnswer::kOk);
+    EXPECT_FALSE(IsWindow(form));
+  }
+}
+
 // The screen's resolution of the Wine session for the processes started while it stands; the
 // one before comes back when it goes.
 class ScreenResolution {

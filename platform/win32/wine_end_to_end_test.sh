@@ -6,7 +6,8 @@
 #   wine_end_to_end_test.sh SELVANE_IMPORT_EXE HOLD_FILE_EXE [SCREENSHOT_FOLDER]
 #
 # Runs in the Wine session of wine_session.sh (started here unless DISPLAY and WINEPREFIX are
-# already those of one).
+# already those of one). SELVANE_WINE_CASES, patterns of case names ("test_drag_* test_menu_*"),
+# runs only the cases they match.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,8 +35,13 @@ failures=0
 passed=0
 current=""
 programPid=""
+mouseHeld=""
 
 cleanup_case() {
+  if [ -n "$mouseHeld" ]; then
+    xdotool mouseup 1 2>/dev/null || true
+    mouseHeld=""
+  fi
   if [ -n "$programPid" ] && kill -0 "$programPid" 2>/dev/null; then
     kill "$programPid" 2>/dev/null || true
     wait "$programPid" 2>/dev/null || true
@@ -95,14 +101,18 @@ find_window() {
   fail "no window \"$title\""
 }
 
-# Whether a window of that title is on the screen now.
-window_shown() {
+# Whether a window of that title is on the screen now; gives its id.
+window_shown_id() {
   local window
   for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ] && return 0
+    if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; then
+      echo "$window"
+      return 0
+    fi
   done
   return 1
 }
+window_shown() { window_shown_id "$1" >/dev/null; }
 
 # While the program runs, for at most the given tenths of a second, fails as soon as a window of
 # that title is on the screen.
@@ -170,8 +180,20 @@ new_case() {  # name, folder (default: the name)
   registry_reset
 }
 
+wanted_case() {
+  [ -n "${SELVANE_WINE_CASES:-}" ] || return 0
+  local patterns pattern
+  read -ra patterns <<<"$SELVANE_WINE_CASES"
+  for pattern in "${patterns[@]}"; do
+    # shellcheck disable=SC2053
+    [[ $1 == $pattern ]] && return 0
+  done
+  return 1
+}
+
 run_case() {
   local name=$1 before=$failures
+  wanted_case "$name" || return 0
   if "$name" && [ "$failures" -eq "$before" ]; then
     passed=$((passed + 1))
     echo "ok: $name"
@@ -558,6 +580,88 @@ large_import_case() {  # name, resolution, screenshot name
 test_large_import() { large_import_case large_import 96 progress-window; }
 test_large_import_144_dpi() { large_import_case large_import_144_dpi 144 progress-window-144dpi; }
 
+# The run ends while the user does something with its window: drags it by its caption and lets
+# go while the completion box is up (drag-release), or holds on until the program has ended
+# (drag-hold), has its system menu open (menu), or has clicked its caption (click). The run waits
+# at the book, which another run holds by its lock file, until the user's action has begun; the
+# box then comes during it, and once it is answered the program must end.
+window_action_case() {  # name, action
+  new_case "$1"
+  local action=$2
+  cp "$here/testdata/one.csv" "$here/testdata/AddressBook" "$caseDir/"
+  # The file by which a Windows run holds the book AddressBook.
+  local lock="$caseDir/~AddressBook.selvane-lock" holder ready="$caseDir.ready"
+  : >"$lock"
+  exec {holder}> >(exec "$SELVANE_WINE" "$holdFile" "$(winpath "$lock")" none >"$ready" \
+    2>/dev/null)
+  local tries=0
+  until grep -q held "$ready" 2>/dev/null; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || { exec {holder}>&-; fail "the lock file was not held"; return 1; }
+    sleep 0.1
+  done
+  # The program must not keep the holder's input open, or the holder would never let go.
+  start_program "$caseDir" "$(winpath "$caseDir/one.csv")" "$(winpath "$caseDir/AddressBook")" \
+    {holder}>&-
+  local form X Y WIDTH HEIGHT
+  form=$(find_window "$kMainCaption") || { exec {holder}>&-; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$form" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  local x=$((X + WIDTH / 3)) y=$((Y + 8)) i
+  case $action in
+    drag-*)
+      xdotool mousemove "$x" "$y" mousedown 1
+      mouseHeld=yes
+      for i in 1 2 3 4 5; do
+        xdotool mousemove $((x + 4 * i)) $((y + 2 * i))
+        sleep 0.05
+      done
+      ;;
+    menu) xdotool mousemove $((X + 12)) $((Y + 10)) click 1 ;;  # the caption's icon
+    click) xdotool mousemove "$x" "$y" click 1 ;;
+  esac
+  sleep 0.2
+  exec {holder}>&-
+  # The run goes on; the drag too, until the completion box has come.
+  local box=""
+  tries=0
+  until box=$(window_shown_id "$kInformation"); do
+    tries=$((tries + 1))
+    [ "$tries" -lt 150 ] || { fail "no completion box"; return 1; }
+    [ -z "$mouseHeld" ] || xdotool mousemove $((x + 20 + tries % 30)) $((y + 10 + tries % 20))
+    sleep 0.1
+  done
+  if [ "$action" = drag-release ]; then
+    xdotool mouseup 1
+    mouseHeld=""
+  fi
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key Return
+  # Still dragging while the program ends.
+  tries=0
+  while [ "$action" = drag-hold ] && kill -0 "$programPid" 2>/dev/null && [ "$tries" -lt 300 ]; do
+    tries=$((tries + 1))
+    xdotool mousemove $((x + tries % 30)) $((y + tries % 20))
+    sleep 0.1
+  done
+  expect_exit 0 || return 1
+  if [ -n "$mouseHeld" ]; then
+    xdotool mouseup 1
+    mouseHeld=""
+  fi
+  printf 'Name A: a@example.com\r\nOld One: old1@example.com\r\nOld Two: old2@example.com\r\n' \
+    >"$work/$current.expected"
+  same_bytes "$caseDir/AddressBook" "$work/$current.expected" || return 1
+  same_bytes "$caseDir/AddressBook.bak" "$here/testdata/AddressBook" || return 1
+  [ "$(ls -A "$caseDir")" = "$(printf '%s\n' AddressBook AddressBook.bak one.csv)" ] ||
+    fail "files left: $(ls -A "$caseDir")"
+}
+test_drag_released_under_the_box() { window_action_case drag_released_under_the_box drag-release; }
+test_drag_held_past_the_end() { window_action_case drag_held_past_the_end drag-hold; }
+test_system_menu_open_at_the_end() { window_action_case system_menu_open_at_the_end menu; }
+test_caption_clicked_during_the_run() {
+  window_action_case caption_clicked_during_the_run click
+}
+
 # ---------------------------------------------------------------------------------------------
 
 # The open dialog first, while it has no folder of an earlier run to go back to.
@@ -596,6 +700,10 @@ run_case test_too_many_arguments
 run_case test_unsupported_before_the_save_dialog
 run_case test_large_import
 run_case test_large_import_144_dpi
+run_case test_drag_released_under_the_box
+run_case test_drag_held_past_the_end
+run_case test_system_menu_open_at_the_end
+run_case test_caption_clicked_during_the_run
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
