@@ -75,7 +75,8 @@ class FileDialog {
   platform::FileDialogSettings settings_;
 };
 
-// The message followed by a period, unless its last character does not stand above the period.
+// The message followed by a period, unless its last character does not stand above the period or
+// is the full-width full stop that ends the tool's own sentences.
 platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
   const Text flat = message.Flat();
   if (flat.empty())
@@ -87,8 +88,10 @@ platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
     --lead;
   if ((last - lead) % 2 == 1)
     --last;
-  if (static_cast<unsigned char>(flat[static_cast<std::size_t>(last - 1)]) <= '.')
+  if (static_cast<unsigned char>(flat[static_cast<std::size_t>(last - 1)]) <= '.' ||
+      flat.compare(static_cast<std::size_t>(last - 1), Text::npos, "\x81\x44") == 0) {
     return message;
+  }
   platform::ScreenText shown = message;
   shown.Append(".");
   return shown;
@@ -164,6 +167,24 @@ class ConversionWindow final : public platform::MainWindowEvents {
   bool converted_ = false;
 };
 
+// Whether the chosen book may be rewritten: never the source itself (two files dropped onto the
+// program, or the source chosen in the save dialog), and an existing file named as an export only
+// once the user has said so.
+bool MayRewriteAsBook(platform::Platform& system, const FileChoice& choice) {
+  if (system.SameFile(choice.source, choice.book))
+    throw Error(messages::kSourceIsTheBook);
+  if (!system.FileExists(choice.book) || ReaderOf(choice.book, system) == nullptr)
+    return true;
+  const Text name = FileNamePart(choice.book, NameRules::Of(system));
+  if (!system.UserAtHand()) {
+    system.ShowNote(FormatWithPath(messages::kBookLooksLikeSourceNote, name));
+    return true;
+  }
+  return ShowMessage(system, FormatWithPath(messages::kBookLooksLikeSourceQuestion, name),
+                     MessageKind::kInformation,
+                     MessageButtons::kYesNo) == platform::BoxAnswer::kYes;
+}
+
 }  // namespace
 
 FileChoice ChooseFiles(platform::Platform& system) {
@@ -204,6 +225,7 @@ FileChoice ChooseFiles(platform::Platform& system) {
     choice.run = saveDialog.Execute();
     choice.book = saveDialog.fileName;
   }
+  choice.run = choice.run && MayRewriteAsBook(system, choice);
   return choice;
 }
 

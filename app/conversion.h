@@ -19,15 +19,17 @@ struct FileChoice {
   // The character set the command line names for the source ("--charset=NAME"); nothing where
   // it names none.
   std::optional<SourceCharset> charset;
-  // False where there is nothing to convert: a dialog was cancelled, or the user has been told
-  // why (too many arguments, a source that does not exist or is a folder, an unsupported
-  // format). The files are then not to be used.
+  // False where there is nothing to convert: a dialog was cancelled, the user has been told why
+  // (too many arguments, a source that does not exist or is a folder, an unsupported format), or
+  // would not have an export chosen as the book rewritten. The files are then not to be used.
   bool run = false;
 };
 
 // Chooses the source and the book: from the command line, or where it does not give both, from
 // the open and the save dialog, which opens in Selvane's data folder. The source is checked
-// before the save dialog opens.
+// before the save dialog opens, the book once it is chosen: a book that is the source is an
+// error, and one that looks like an export is rewritten only where the user says so (or, with
+// no user at hand to ask, with a note).
 FileChoice ChooseFiles(platform::Platform& system);
 
 // Runs the conversion of the chosen files, asking and telling the user as it goes. True when the

@@ -186,6 +186,58 @@ if command -v flock >/dev/null; then
   expect_files "book in.csv in.xls " "book held open"
 fi
 
+# ---- the book chosen: not the source, and an export only where the user says so
+
+fresh
+printf 'A,a@x\r\n' >"$work/run/in.csv"
+ln "$work/run/in.csv" "$work/run/hard.csv"
+ln -s in.csv "$work/run/link.csv"
+# The source dropped twice, by any path that leads to it, or chosen again as the book.
+for book in in.csv ./in.csv "$work/run/in.csv" link.csv hard.csv; do
+  run in.csv "$book"
+  expect_status 1 "the source as the book, $book"
+  [ "$err" = "Selvane-import"$'\n'"取り込むファイルと追加先のアドレス帳が同じです．" ] ||
+    fail "the source as the book, $book: $err"
+done
+input=$'in.csv\n'
+run in.csv
+expect_status 1 "the source chosen as the book"
+expect_contains "$err" "取り込むファイルと追加先のアドレス帳が同じです．" "the source chosen as the book"
+expect_bytes "$work/run/in.csv" 'A,a@x\r\n' "the source as the book"
+expect_files "hard.csv in.csv link.csv " "the source as the book"
+
+# Another export as the book: with no user at hand (the answers come from a pipe) it is taken,
+# and a line on standard error says so.
+printf 'B,b@x\r\n' >"$work/run/other.csv"
+run in.csv other.csv
+expect_status 0 "an export as the book, nobody to ask"
+[ "$err" = "other.csv はアドレス帳ではなく取り込むファイルのようです．アドレス帳として書き換えます．" ] ||
+  fail "an export as the book, nobody to ask: $err"
+expect_bytes "$work/run/other.csv" 'A: a@x\r\nB,b@x\r\n' "an export as the book, nobody to ask"
+# With a terminal the user is asked: No (and the end of input) writes nothing, Yes rewrites it.
+if command -v script >/dev/null; then
+  for answer in n "" y; do
+    printf 'B,b@x\r\n' >"$work/run/other.TXT"
+    rm -f "$work/run/other.bak"
+    (cd "$work/run" && printf '%s' "${answer:+$answer$'\n'$'\n'}" |
+      HOME="$work/home" XDG_CONFIG_HOME="$work/config" LC_ALL=ja_JP.UTF-8 \
+        script -qec "'$program' in.csv other.TXT" /dev/null >"$work/out" 2>&1)
+    status=$?
+    expect_contains "$(cat "$work/out")" \
+      "other.TXT はアドレス帳ではなく取り込むファイルのようです．このファイルをアドレス帳として書き換えますか?" \
+      "an export as the book, answered '$answer'"
+    if [ "$answer" = y ]; then
+      expect_status 0 "an export as the book, answered yes"
+      expect_bytes "$work/run/other.TXT" 'A: a@x\r\nB,b@x\r\n' "an export as the book, answered yes"
+      expect_bytes "$work/run/other.bak" 'B,b@x\r\n' "an export as the book, answered yes"
+    else
+      expect_status 2 "an export as the book, answered '$answer'"
+      expect_bytes "$work/run/other.TXT" 'B,b@x\r\n' "an export as the book, answered '$answer'"
+      [ ! -e "$work/run/other.bak" ] || fail "an export as the book, answered '$answer': a backup"
+    fi
+  done
+fi
+
 # ---- a CSV with a header row, read by its columns
 
 fresh

@@ -53,6 +53,10 @@ class PathRules final : public platform::FileSystem {
     return Unused();
   }
   platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }
+  bool SameFile(const platform::Bytes&, const platform::Bytes&) override {
+    ADD_FAILURE() << "no file is looked at";
+    return false;
+  }
 
  private:
   static platform::FileStatus Unused() {

@@ -1,6 +1,8 @@
 // Program start: where the source and the address book come from.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/scenario.h"
 #include "text/messages.h"
 
@@ -10,6 +12,7 @@ namespace {
 using namespace std::literals;
 
 using platform::BoxAnswer;
+using platform::BoxIcon;
 using platform::RegistryValue;
 using testing::Escaped;
 using testing::ReadFile;
@@ -208,6 +211,136 @@ TEST_F(StartTest, AnUnsupportedFormatIsToldBeforeTheBookIsAskedFor) {
     EXPECT_FALSE(system.cameOnScreen);
   }
   EXPECT_FALSE(testing::Exists(book));
+}
+
+// The book must not be the source: the source dropped twice onto the program, or chosen again in
+// the save dialog, by any path that leads to it. The error says so, and nothing is written.
+TEST_F(StartTest, TheSourceAsTheBookIsAnError) {
+  // 取り込むファイルと追加先のアドレス帳が同じです． (no period after its own full stop)
+  const Text sameFile =
+      "\x8E\xE6\x82\xE8\x8D\x9E\x82\xDE\x83t\x83@\x83"
+      "C\x83\x8B\x82\xC6\x92\xC7\x89\xC1\x90\xE6\x82\xCC\x83"
+      "A\x83h\x83\x8C\x83X\x92\xA0\x82\xAA\x93\xAF\x82\xB6\x82\xC5\x82\xB7\x81"
+      "D";
+  const Text link = folder / "link.csv";
+  std::filesystem::create_hard_link(source, link);
+  struct Case {
+    const char* what;
+    std::vector<Text> arguments;
+    std::optional<Text> saved;  // the save dialog's answer
+  } const cases[] = {
+      {"the same path", {source, source}, std::nullopt},
+      {"another path to it", {source, folder / "./in.csv"}, std::nullopt},
+      {"a hard link to it", {source, link}, std::nullopt},
+      {"chosen in the save dialog", {source}, source},
+#ifdef _WIN32
+      {"its name in other letters", {source, folder / "IN.CSV"}, std::nullopt},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    system.boxes.clear();
+    if (c.saved)
+      system.QueueSaveDialog(*c.saved);
+    EXPECT_EQ(Start(c.arguments), kExitErrorShown);
+    ASSERT_EQ(system.boxes.size(), 1u);
+    const platform::MessageBoxSettings& box = system.boxes[0];
+    EXPECT_EQ(Escaped(box.message.Flat()), Escaped(sameFile));
+    EXPECT_EQ(box.caption.Flat(), "Selvane-import");
+    EXPECT_EQ(box.icon, BoxIcon::kError);
+    EXPECT_FALSE(system.cameOnScreen);
+  }
+  EXPECT_EQ(ReadFile(source), "A,a@x\r\n");
+  EXPECT_EQ(folder.Names(), (std::vector<Text>{"in.csv", "link.csv"}));
+}
+
+// An existing file named as an export, chosen as the book (the second of two exports dropped onto
+// the program), is rewritten only when the user says so.
+TEST_F(StartTest, AnExportChosenAsTheBookIsRewrittenOnlyWhenTheUserSaysSo) {
+  // other.TXT
+  // はアドレス帳ではなく取り込むファイルのようです．このファイルをアドレス帳として書き換えますか?
+  const Text question =
+      "other.TXT \x82\xCD\x83"
+      "A\x83h\x83\x8C\x83X\x92\xA0\x82\xC5\x82\xCD\x82\xC8\x82\xAD\x8E\xE6\x82\xE8\x8D\x9E\x82"
+      "\xDE\x83t\x83@\x83"
+      "C\x83\x8B\x82\xCC\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81"
+      "D\x82\xB1\x82\xCC\x83t\x83@\x83"
+      "C\x83\x8B\x82\xF0\x83"
+      "A\x83h\x83\x8C\x83X\x92\xA0\x82\xC6\x82\xB5\x82\xC4\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82"
+      "\xDC\x82\xB7\x82\xA9?";
+  const Text other = folder / "other.TXT";
+  struct Case {
+    const char* what;
+    bool saveDialog;  // the book from the save dialog, else the second argument
+    BoxAnswer answer;
+    int status;
+  } const cases[] = {
+      {"two arguments, Yes", false, BoxAnswer::kYes, kExitConverted},
+      {"two arguments, No", false, BoxAnswer::kNo, kExitNothingConverted},
+      {"two arguments, closed", false, BoxAnswer::kClosed, kExitNothingConverted},
+      {"the save dialog, Yes", true, BoxAnswer::kYes, kExitConverted},
+      {"the save dialog, No", true, BoxAnswer::kNo, kExitNothingConverted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(other, "B,b@x\r\n");
+    std::filesystem::remove(folder / "other.bak");
+    system.boxes.clear();
+    system.QueueAnswer(c.answer);
+    if (c.saveDialog)
+      system.QueueSaveDialog(other);
+    EXPECT_EQ(Start(c.saveDialog ? std::vector<Text>{source} : std::vector<Text>{source, other}),
+              c.status);
+    ASSERT_FALSE(system.boxes.empty());
+    const platform::MessageBoxSettings& box = system.boxes[0];
+    EXPECT_EQ(Escaped(box.message.Flat()), Escaped(question));
+    EXPECT_EQ(box.caption.Flat(), messages::kInformationCaption);
+    EXPECT_EQ(box.icon, BoxIcon::kInformation);
+    ASSERT_EQ(box.buttons.size(), 2u);
+    EXPECT_EQ(box.enterAnswer, BoxAnswer::kYes);
+    if (c.status == kExitConverted) {
+      EXPECT_EQ(ReadFile(other), "A: a@x\r\nB,b@x\r\n");
+      EXPECT_EQ(ReadFile(folder / "other.bak"), "B,b@x\r\n");
+    } else {
+      EXPECT_EQ(system.boxes.size(), 1u);  // nothing more is said
+      EXPECT_FALSE(system.cameOnScreen);
+      EXPECT_EQ(ReadFile(other), "B,b@x\r\n");
+      EXPECT_FALSE(testing::Exists(folder / "other.bak"));
+    }
+  }
+}
+
+// A new file of an export's name, and a book named otherwise, are not asked about; where no user
+// is at hand, an existing export is taken as the book, and a note says so.
+TEST_F(StartTest, OnlyAnExistingExportIsAskedAboutAndWithoutAUserItIsTold) {
+  WriteFile(folder / "AddressBook", "B: b@x\r\n");
+  for (const Text& name : {Text("new.csv"), Text("AddressBook")}) {
+    SCOPED_TRACE(name);
+    system.boxes.clear();
+    EXPECT_EQ(Start({source, folder / name}), kExitConverted);
+    ASSERT_EQ(system.boxes.size(), 1u);  // the completion message
+    EXPECT_EQ(system.boxes[0].buttons.size(), 1u);
+  }
+
+  system.userAtHand = false;
+  system.boxes.clear();
+  const Text other = folder / "other.csv";
+  WriteFile(other, "B,b@x\r\n");
+  EXPECT_EQ(Start({source, other}), kExitConverted);
+  ASSERT_EQ(system.notes.size(), 1u);
+  // other.csv はアドレス帳ではなく取り込むファイルのようです．アドレス帳として書き換えます．
+  EXPECT_EQ(
+      Escaped(system.notes[0].Flat()),
+      Escaped("other.csv \x82\xCD\x83"
+              "A\x83h\x83\x8C\x83X\x92\xA0\x82\xC5\x82\xCD\x82\xC8\x82\xAD\x8E\xE6\x82\xE8\x8D"
+              "\x9E\x82\xDE\x83t\x83@\x83"
+              "C\x83\x8B\x82\xCC\x82\xE6\x82\xA4\x82\xC5\x82\xB7\x81"
+              "D\x83"
+              "A\x83h\x83\x8C\x83X\x92\xA0\x82\xC6\x82\xB5\x82\xC4\x8F\x91\x82\xAB\x8A\xB7\x82"
+              "\xA6\x82\xDC\x82\xB7\x81"
+              "D"));
+  EXPECT_EQ(system.boxes.size(), 1u);  // the completion message
+  EXPECT_EQ(ReadFile(other), "A: a@x\r\nB,b@x\r\n");
 }
 
 TEST_F(StartTest, TwoArgumentsNeedNoBook) {

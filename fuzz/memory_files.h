@@ -41,6 +41,7 @@ class MemoryFiles final : public platform::FileSystem {
   platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }
   platform::Bytes FolderSeparators() override { return "/"; }
   bool SameFileName(const platform::Bytes& a, const platform::Bytes& b) override { return a == b; }
+  bool SameFile(const platform::Bytes& a, const platform::Bytes& b) override { return a == b; }
   std::vector<platform::ByteRange> FileNameLeadByteRanges() override { return {}; }
 
  private:

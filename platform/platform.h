@@ -152,6 +152,10 @@ class FileSystem {
   // letter case).
   virtual bool SameFileName(const Bytes& a, const Bytes& b) = 0;
 
+  // Whether the two paths name one file: the same path once resolved, or, for a file that
+  // exists, the file itself by another name (a link, another way to its folder).
+  virtual bool SameFile(const Bytes& a, const Bytes& b) = 0;
+
   // The lead-byte ranges of the character set that file names are in: those of the ANSI code
   // page on Windows, those of the locale's character set elsewhere (none for UTF-8). A path is
   // scanned with these, never with the lead bytes of the file contents.
@@ -193,6 +197,7 @@ class FilesHandedOn : public Interface {
   Bytes AbsolutePath(const Bytes& path) override { return files_.AbsolutePath(path); }
   Bytes FolderSeparators() override { return files_.FolderSeparators(); }
   bool SameFileName(const Bytes& a, const Bytes& b) override { return files_.SameFileName(a, b); }
+  bool SameFile(const Bytes& a, const Bytes& b) override { return files_.SameFile(a, b); }
   std::vector<ByteRange> FileNameLeadByteRanges() override {
     return files_.FileNameLeadByteRanges();
   }

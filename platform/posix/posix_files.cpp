@@ -589,6 +589,14 @@ class PosixFileSystem final : public FileSystem {
 
   bool SameFileName(const Bytes& a, const Bytes& b) override { return a == b; }
 
+  // The file's identity is the whole test: it is the same however the path is written.
+  bool SameFile(const Bytes& a, const Bytes& b) override {
+    struct stat first {};
+    struct stat second {};
+    return Stat(a, &first) == 0 && Stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+  }
+
   // File names are in the locale's character set, whatever the language of the contents.
   std::vector<ByteRange> FileNameLeadByteRanges() override {
     return LeadByteRangesOfCodeset(LocaleCodeset());

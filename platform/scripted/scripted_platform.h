@@ -109,6 +109,7 @@ class ScriptedPlatform final : public Platform {
   Bytes AbsolutePath(const Bytes& path) override;
   Bytes FolderSeparators() override;
   bool SameFileName(const Bytes& a, const Bytes& b) override;
+  bool SameFile(const Bytes& a, const Bytes& b) override { return files_.SameFile(a, b); }
   std::vector<ByteRange> FileNameLeadByteRanges() override {
     return fileNameLeadByteRanges.value_or(leadByteRanges);
   }

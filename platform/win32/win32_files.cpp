@@ -464,6 +464,29 @@ class Win32FileSystem final : public FileSystem {
                                 static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
   }
 
+  // The same path once resolved (letter case, "." and ".." aside), or the same file by its volume
+  // and index: a file has other names too (its short name, a hard link, another drive or share
+  // for its folder). Opened only to be looked at, a file opens whatever another program that
+  // holds it lets others do.
+  bool SameFile(const Bytes& a, const Bytes& b) override {
+    if (SameFileName(AbsolutePath(a), AbsolutePath(b)))
+      return true;
+    const auto identity = [](const Bytes& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
+      const FileHandle file(OpenFile(path, FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (!file.valid() || !GetFileInformationByHandle(file.get(), &information))
+        return std::nullopt;
+      return information;
+    };
+    const auto first = identity(a);
+    const auto second = identity(b);
+    return first && second && first->dwVolumeSerialNumber == second->dwVolumeSerialNumber &&
+           first->nFileIndexHigh == second->nFileIndexHigh &&
+           first->nFileIndexLow == second->nFileIndexLow;
+  }
+
   // The ANSI functions take names in the ANSI code page, as they take the contents.
   std::vector<ByteRange> FileNameLeadByteRanges() override { return win32::AnsiLeadByteRanges(); }
 };

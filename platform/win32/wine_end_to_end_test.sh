@@ -549,6 +549,58 @@ test_unsupported_before_the_save_dialog() {
     "$(winpath "$work/unsupported_before_the_save_dialog/sheet.xls")"
 }
 
+# The book must not be the source (dropped twice, or by another spelling of its path): the error
+# box says so, and nothing is written.
+test_source_as_the_book() {
+  new_case source_as_the_book
+  cp "$here/testdata/one.csv" "$caseDir/"
+  local book box
+  for book in one.csv ONE.CSV; do
+    start_program "$caseDir" "$(winpath "$caseDir/one.csv")" "$(winpath "$caseDir/$book")"
+    box=$(find_window "$kApplicationTitle") || return 1
+    activate "$box"
+    [ "$book" != one.csv ] || screenshot error-box-same-file "$box"
+    answer_box "$box" enter
+    expect_exit_without_window 1 "$kMainCaption" || return 1
+  done
+  same_bytes "$caseDir/one.csv" "$here/testdata/one.csv" || return 1
+  [ "$(ls -A "$caseDir")" = one.csv ] || fail "files left: $(ls -A "$caseDir")"
+}
+
+# Two exports dropped onto the program: the second is rewritten as the book only when the user
+# says so.
+export_as_the_book_case() {  # name, how to answer
+  new_case "$1"
+  cp "$here/testdata/one.csv" "$caseDir/"
+  printf 'B,b@example.com\r\n' >"$caseDir/other.csv"
+  local question box
+  start_program "$caseDir" "$(winpath "$caseDir/one.csv")" "$(winpath "$caseDir/other.csv")"
+  question=$(find_window "$kInformation") || return 1
+  activate "$question"
+  [ "$2" != enter ] || screenshot book-question "$question"
+  answer_box "$question" "$2"
+  if [ "$2" = enter ]; then
+    box=$(find_window "$kInformation") || return 1
+    activate "$box"
+    answer_box "$box" enter
+    expect_exit 0 || return 1
+    printf 'Name A: a@example.com\r\nB,b@example.com\r\n' >"$work/$current.expected"
+    same_bytes "$caseDir/other.csv" "$work/$current.expected" || return 1
+    [ "$(ls -A "$caseDir")" = "$(printf '%s\n' one.csv other.bak other.csv)" ] ||
+      fail "files left: $(ls -A "$caseDir")"
+  else
+    expect_exit_without_window 2 "$kInformation" || return 1
+    [ "$(ls -A "$caseDir")" = "$(printf '%s\n' one.csv other.csv)" ] ||
+      fail "files left: $(ls -A "$caseDir")"
+    [ "$(cat "$caseDir/other.csv")" = $'B,b@example.com\r' ] || fail "the export was rewritten"
+  fi
+}
+test_export_as_the_book_yes() { export_as_the_book_case export_as_the_book_yes enter; }
+test_export_as_the_book_no() { export_as_the_book_case export_as_the_book_no access-key-n; }
+test_export_as_the_book_closed() {
+  export_as_the_book_case export_as_the_book_closed close-button
+}
+
 # A large import: the window is on the screen while the run works, at the screen's resolution.
 # The program is stopped for its picture, once its window has come, and goes on afterwards.
 large_import_case() {  # name, resolution, screenshot name
@@ -698,6 +750,10 @@ run_case test_source_missing
 run_case test_source_is_a_folder
 run_case test_too_many_arguments
 run_case test_unsupported_before_the_save_dialog
+run_case test_source_as_the_book
+run_case test_export_as_the_book_yes
+run_case test_export_as_the_book_no
+run_case test_export_as_the_book_closed
 run_case test_large_import
 run_case test_large_import_144_dpi
 run_case test_drag_released_under_the_box
