@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/win32_internal.h"
 #include "platform/win32/win32_layout.h"
 
@@ -162,7 +163,11 @@ class WindowClass {
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = Instance();
-    windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    // The program's own icon, which the caption and the taskbar show; a program built without
+    // it (a test) has the system's.
+    windowClass.hIcon = LoadIconA(Instance(), MAKEINTRESOURCEA(SELVANE_ICON));
+    if (windowClass.hIcon == nullptr)
+      windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     windowClass.lpszClassName = name;
