@@ -1,6 +1,7 @@
 # Installation and packages. `cmake --install` puts the Linux program in bin/ and its manual page
 # in share/man/man1/; `cpack` in the build folder makes a Debian package of them. The Windows
-# build's `cpack` makes a zip of the program and the user's guide as text.
+# build's `cpack` makes a zip of the program, the user's guide as an HTML page, a readme and the
+# licence.
 include(GNUInstallDirs)
 
 set(SELVANE_PACKAGE_CONTACT
@@ -19,21 +20,41 @@ file.")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # Notepad's form of the guide, without the pictures.
-  set(SELVANE_GUIDE_TEXT ${CMAKE_CURRENT_BINARY_DIR}/guide.ja.txt)
+  # What the zip holds beside the program: the guide as one HTML page with its pictures inside
+  # it, a short readme and the licence as text for Notepad.
+  find_program(SELVANE_CMARK cmark-gfm REQUIRED)  # cmark-gfm
+  set(SELVANE_GUIDE_HTML ${CMAKE_CURRENT_BINARY_DIR}/guide.ja.html)
+  file(GLOB SELVANE_GUIDE_PICTURES ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshots/*.png)
   add_custom_command(
-    OUTPUT ${SELVANE_GUIDE_TEXT}
+    OUTPUT ${SELVANE_GUIDE_HTML}
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/docs/guide.ja.md
-            -DTARGET=${SELVANE_GUIDE_TEXT} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/guide_text.cmake
-    DEPENDS docs/guide.ja.md cmake/guide_text.cmake
-    COMMENT "Writing the guide as text")
-  add_custom_target(selvane_guide_text ALL DEPENDS ${SELVANE_GUIDE_TEXT})
+            -DSTYLE=${CMAKE_CURRENT_SOURCE_DIR}/packaging/guide.css -DTARGET=${SELVANE_GUIDE_HTML}
+            -DCMARK=${SELVANE_CMARK} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/guide_html.cmake
+    DEPENDS docs/guide.ja.md packaging/guide.css cmake/guide_html.cmake ${SELVANE_GUIDE_PICTURES}
+    COMMENT "Writing the guide as one HTML page")
 
+  configure_file(packaging/readme.ja.txt.in ${CMAKE_CURRENT_BINARY_DIR}/readme.ja.txt.in @ONLY)
+  set(SELVANE_README ${CMAKE_CURRENT_BINARY_DIR}/readme.ja.txt)
+  set(SELVANE_LICENSE_TEXT ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
+  add_custom_command(
+    OUTPUT ${SELVANE_README} ${SELVANE_LICENSE_TEXT}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_BINARY_DIR}/readme.ja.txt.in
+            -DTARGET=${SELVANE_README} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/notepad_text.cmake
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+            -DTARGET=${SELVANE_LICENSE_TEXT} -DBOM=OFF
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/notepad_text.cmake
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/readme.ja.txt.in LICENSE cmake/notepad_text.cmake
+    COMMENT "Writing the readme and the licence as text")
+  add_custom_target(selvane_package_documents ALL
+                    DEPENDS ${SELVANE_GUIDE_HTML} ${SELVANE_README} ${SELVANE_LICENSE_TEXT})
+
+  # The files at the top of the zip, as Explorer shows a zip and unpacks it into a folder of its
+  # own. The readme's name says what it is: the open dialog lists .txt files too.
   install(TARGETS selvane-import RUNTIME DESTINATION .)
-  install(FILES ${SELVANE_GUIDE_TEXT} DESTINATION .)
+  install(FILES ${SELVANE_GUIDE_HTML} DESTINATION . RENAME "使い方.html")
+  install(FILES ${SELVANE_README} DESTINATION . RENAME "お読みください.txt")
+  install(FILES ${SELVANE_LICENSE_TEXT} DESTINATION .)
 
-  # The two files at the top of the zip, as Explorer shows a zip and unpacks it into a folder
-  # of its own.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
