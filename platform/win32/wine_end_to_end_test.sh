@@ -295,6 +295,25 @@ test_no_argument_both_dialogs() {
   same_bytes "$caseDir/book.txt" "$here/testdata/one.expected"
 }
 
+# The program's own icon, as the open dialog shows the program among the files of its folder.
+test_open_dialog_shows_the_icon() {
+  new_case open_dialog_shows_the_icon
+  cp "$program" "$here/testdata/one.csv" "$caseDir/"
+  # Programs are of the type whose icon is their own, as on Windows (Wine's new prefix lacks it).
+  wine_quiet reg add 'HKCR\.exe' /ve /d exefile /f
+  local dialog
+  start_program "$caseDir"
+  dialog=$(find_window "$kOpenTitle") || return 1
+  activate "$dialog"
+  # A pattern typed as the name lists the files it matches.
+  xdotool type --delay 20 '*.*'
+  xdotool key Return
+  sleep 1
+  screenshot program-icon "$dialog"
+  xdotool key Escape
+  expect_exit 2
+}
+
 # No argument, the open dialog cancelled: the program ends silently, the save dialog never opens.
 test_no_argument_cancelled() {
   new_case no_argument_cancelled
@@ -513,6 +532,26 @@ test_source_held_open() { held_case source_held_open netscape.ldif netscape.ldif
 # The book is read without sharing: ﾌｧｲﾙ %s は開けません.
 test_book_held_open() { held_case book_held_open one.csv AddressBook read ""; }
 
+# A read-only book (attrib +r) cannot give way to the new one ("ﾌｧｲﾙ %s の名前を変更できません"):
+# the error box, and the book stays as it was, read-only.
+test_book_read_only() {
+  new_case book_read_only
+  cp "$here/testdata/one.csv" "$here/testdata/AddressBook" "$caseDir/"
+  wine_quiet cmd /c attrib +r "$(winpath "$caseDir/AddressBook")"
+  local box
+  start_program "$caseDir" "$(winpath "$caseDir/one.csv")" "$(winpath "$caseDir/AddressBook")"
+  box=$(find_window "$kApplicationTitle") || return 1
+  activate "$box"
+  screenshot error-box-read-only "$box"
+  answer_box "$box" enter
+  expect_exit_without_window 1 "$kMainCaption" || return 1
+  same_bytes "$caseDir/AddressBook" "$here/testdata/AddressBook" || return 1
+  # Wine keeps the attribute as the file's write permissions.
+  case $(stat -c %A "$caseDir/AddressBook") in *w*) fail "the book is no longer read-only" ;; esac
+  [ "$(ls -A "$caseDir")" = "$(printf '%s\n' AddressBook one.csv)" ] ||
+    fail "files left: $(ls -A "$caseDir")"
+}
+
 # A start that cannot run says why at once, in a box of its own, opens no dialog and touches
 # nothing: a source that does not exist, too many arguments, a format the tool does not read.
 cannot_run_case() {  # name, box title, screenshot name or "", arguments...
@@ -719,6 +758,7 @@ test_caption_clicked_during_the_run() {
 # The open dialog first, while it has no folder of an earlier run to go back to.
 run_case test_no_argument_both_dialogs
 run_case test_no_argument_cancelled
+run_case test_open_dialog_shows_the_icon
 run_case test_two_arguments
 run_case test_one_argument_typed_name
 run_case test_registry_data_folder
@@ -746,6 +786,7 @@ run_case test_nothing_found
 run_case test_registry_wrong_type
 run_case test_source_held_open
 run_case test_book_held_open
+run_case test_book_read_only
 run_case test_source_missing
 run_case test_source_is_a_folder
 run_case test_too_many_arguments
