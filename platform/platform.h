@@ -431,6 +431,9 @@ class Platform : public FileSystem, public CharacterSets {
   // Creates the key under HKEY_CURRENT_USER, or opens it when it exists, with full access; null
   // when that fails. `path` has no leading backslash.
   virtual std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) = 0;
+  // Opens the key under HKEY_CURRENT_USER to read it, changing nothing; null when it is absent
+  // or cannot be opened.
+  virtual std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path) = 0;
 
   virtual CommandLine ProcessCommandLine() = 0;
   virtual Bytes ExecutablePath() = 0;
@@ -445,6 +448,9 @@ class Platform : public FileSystem, public CharacterSets {
   // A line for the user outside any window (standard error); nothing where there is no such
   // place.
   virtual void ShowNote(const ScreenText& text) = 0;
+  // A line of the program's output, which the user may keep or hand on (standard output):
+  // contents, shown in the screen's character set. Nothing where there is no such place.
+  virtual void WriteOutputLine(const ScreenText& line) = 0;
   // Tells the user what the run is waiting for while it goes on: in the main window, in place of
   // its label; on a console, as a line of its own on standard error.
   virtual void ShowStatus(const ScreenText& text) = 0;

@@ -220,22 +220,11 @@ class ConsolePlatform final : public SystemFilesPlatform {
   }
 
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
-    const Bytes file = RegistryFilePath();
-    std::optional<std::size_t> unreadLine;
-    std::unique_ptr<RegistryKey> key =
-        CreateCurrentUserKeyInFile(file, path, LocaleCodeset(), &unreadLine);
-    // The run goes on without the data folder; the user learns why the save dialog opens
-    // elsewhere, and where to mend it.
-    if (unreadLine) {
-      ScreenText note(kRegistryFile);
-      note.AppendVerbatim(file);
-      if (*unreadLine == 0)
-        note.Append(kCannotReadFile);
-      else
-        note.Append(kOfLine).Append(std::to_string(*unreadLine)).Append(kCannotReadLine);
-      ShowNote(note);
-    }
-    return key;
+    return KeyInFile(path, CreateCurrentUserKeyInFile);
+  }
+
+  std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path) override {
+    return KeyInFile(path, OpenCurrentUserKeyInFile);
   }
 
   CommandLine ProcessCommandLine() override { return arguments_; }
@@ -252,6 +241,10 @@ class ConsolePlatform final : public SystemFilesPlatform {
 
   bool UserAtHand() override { return interactive_; }
   void ShowNote(const ScreenText& text) override { Print(stderr, ScreenText(text).Append("\n")); }
+  void WriteOutputLine(const ScreenText& line) override {
+    EraseProgress();
+    Print(stdout, ScreenText(line).Append("\n"));
+  }
   void ShowStatus(const ScreenText& text) override { ShowNote(text); }
 
   // One line on a terminal's standard error, rewritten in place: the window's label and the
@@ -283,6 +276,26 @@ class ConsolePlatform final : public SystemFilesPlatform {
   }
 
  private:
+  // The key from the registry file, through CreateCurrentUserKeyInFile or OpenCurrentUserKeyInFile.
+  template <typename InFile>
+  std::unique_ptr<RegistryKey> KeyInFile(const Bytes& path, InFile inFile) {
+    const Bytes file = RegistryFilePath();
+    std::optional<std::size_t> unreadLine;
+    std::unique_ptr<RegistryKey> key = inFile(file, path, LocaleCodeset(), &unreadLine);
+    // The run goes on without the data folder; the user learns why the save dialog opens
+    // elsewhere, and where to mend it.
+    if (unreadLine) {
+      ScreenText note(kRegistryFile);
+      note.AppendVerbatim(file);
+      if (*unreadLine == 0)
+        note.Append(kCannotReadFile);
+      else
+        note.Append(kOfLine).Append(std::to_string(*unreadLine)).Append(kCannotReadLine);
+      ShowNote(note);
+    }
+    return key;
+  }
+
   // Takes the progress line off the terminal, before anything else is written there.
   void EraseProgress() {
     if (progressLine_.empty())

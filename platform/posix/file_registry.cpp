@@ -400,9 +400,13 @@ Bytes RegistryFilePath() {
   return folder + "/selvane-import/registry.reg";
 }
 
-std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
-                                                        const Bytes& nameCodeset,
-                                                        std::optional<std::size_t>* unreadLine) {
+namespace {
+
+// The key of CreateCurrentUserKeyInFile, or with `create` false that of OpenCurrentUserKeyInFile.
+std::unique_ptr<RegistryKey> CurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
+                                                  const Bytes& nameCodeset,
+                                                  std::optional<std::size_t>* unreadLine,
+                                                  bool create) {
   if (filePath.empty())
     return nullptr;
   Bytes bytes;
@@ -428,6 +432,8 @@ std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, c
   const Bytes fullPath = Bytes(kCurrentUser) + "\\" + keyPath;
   const Bytes upperPath = Upper(fullPath);
   if (!content->KeyExists(upperPath)) {
+    if (!create)
+      return nullptr;
     if (read == ReadResult::kAbsent) {
       const std::size_t slash = filePath.rfind('/');
       if (slash != Bytes::npos && slash > 0 && !MakeFolders(filePath.substr(0, slash))) {
@@ -455,9 +461,24 @@ std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, c
       return nullptr;
     content = std::move(written);
   }
-  const bool writable = RetryOnSignal([&] { return ::access(filePath.c_str(), W_OK); }) == 0;
+  const bool writable =
+      create && RetryOnSignal([&] { return ::access(filePath.c_str(), W_OK); }) == 0;
   return std::make_unique<FileRegistryKey>(
       std::make_shared<const RegistryContent>(std::move(*content)), upperPath, writable);
+}
+
+}  // namespace
+
+std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
+                                                        const Bytes& nameCodeset,
+                                                        std::optional<std::size_t>* unreadLine) {
+  return CurrentUserKeyInFile(filePath, keyPath, nameCodeset, unreadLine, true);
+}
+
+std::unique_ptr<RegistryKey> OpenCurrentUserKeyInFile(const Bytes& filePath, const Bytes& keyPath,
+                                                      const Bytes& nameCodeset,
+                                                      std::optional<std::size_t>* unreadLine) {
+  return CurrentUserKeyInFile(filePath, keyPath, nameCodeset, unreadLine, false);
 }
 
 }  // namespace selvane::platform

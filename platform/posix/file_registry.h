@@ -69,4 +69,10 @@ std::unique_ptr<RegistryKey> CreateCurrentUserKeyInFile(
     const Bytes& filePath, const Bytes& keyPath, const Bytes& nameCodeset = "UTF-8",
     std::optional<std::size_t>* unreadLine = nullptr);
 
+// Opens the key under HKEY_CURRENT_USER in the file to read it, writing nothing; null when the
+// file cannot be read or parsed (`*unreadLine` as above), or has no such key.
+std::unique_ptr<RegistryKey> OpenCurrentUserKeyInFile(
+    const Bytes& filePath, const Bytes& keyPath, const Bytes& nameCodeset = "UTF-8",
+    std::optional<std::size_t>* unreadLine = nullptr);
+
 }  // namespace selvane::platform

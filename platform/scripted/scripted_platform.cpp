@@ -304,12 +304,21 @@ BoxAnswer ScriptedPlatform::ShowMessageBox(const MessageBoxSettings& settings) {
 std::unique_ptr<RegistryKey> ScriptedPlatform::CreateCurrentUserKey(const Bytes& path) {
   if (registryCreateFails)
     return nullptr;
-  const bool exists = std::any_of(registry.begin(), registry.end(), [&](const auto& key) {
-    return Upper(key.first) == Upper(path) || Upper(key.first).rfind(Upper(path) + "\\", 0) == 0;
-  });
-  if (!exists)
+  if (!KeyExists(path))
     registry[path];
   return std::make_unique<ScriptedKey>(*this, path);
+}
+
+std::unique_ptr<RegistryKey> ScriptedPlatform::OpenCurrentUserKey(const Bytes& path) {
+  if (!KeyExists(path))
+    return nullptr;
+  return std::make_unique<ScriptedKey>(*this, path);
+}
+
+bool ScriptedPlatform::KeyExists(const Bytes& path) const {
+  return std::any_of(registry.begin(), registry.end(), [&](const auto& key) {
+    return Upper(key.first) == Upper(path) || Upper(key.first).rfind(Upper(path) + "\\", 0) == 0;
+  });
 }
 
 }  // namespace selvane::platform

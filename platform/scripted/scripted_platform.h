@@ -82,6 +82,7 @@ class ScriptedPlatform final : public Platform {
   std::vector<DialogShown> dialogs;
   std::vector<MessageBoxSettings> boxes;
   std::vector<ScreenText> notes;
+  std::vector<ScreenText> output;                                 // what WriteOutputLine was given
   std::vector<ScreenText> statuses;                               // what ShowStatus was given
   std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // ShowProgress: read, total
   std::optional<MainWindowSettings> window;
@@ -120,12 +121,14 @@ class ScriptedPlatform final : public Platform {
   bool RunSaveDialog(const FileDialogSettings& settings, Bytes* fileName) override;
   BoxAnswer ShowMessageBox(const MessageBoxSettings& settings) override;
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override;
+  std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path) override;
   CommandLine ProcessCommandLine() override { return commandLine; }
   Bytes ExecutablePath() override { return executablePath; }
   LocalTime Now() override { return now; }
   std::vector<ByteRange> LeadByteRanges() override { return leadByteRanges; }
   bool UserAtHand() override { return userAtHand; }
   void ShowNote(const ScreenText& text) override { notes.push_back(text); }
+  void WriteOutputLine(const ScreenText& line) override { output.push_back(line); }
   void ShowStatus(const ScreenText& text) override { statuses.push_back(text); }
   void ShowProgress(std::uint64_t read, std::uint64_t total) override {
     progress.emplace_back(read, total);
@@ -143,6 +146,8 @@ class ScriptedPlatform final : public Platform {
 
  private:
   bool RunDialog(bool open, const FileDialogSettings& settings, Bytes* fileName);
+  // Whether the key, or a key below it, is in the registry.
+  bool KeyExists(const Bytes& path) const;
 
   FileSystem& files_;
   std::deque<std::optional<Bytes>> openAnswers_;

@@ -21,6 +21,8 @@ bool RunFileDialog(bool save, const FileDialogSettings& settings, Bytes* fileNam
 
 // The key under HKEY_CURRENT_USER, created when absent, open with full access; null on failure.
 std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path);
+// Opens the key under HKEY_CURRENT_USER to read it; null where it is absent or refused.
+std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path);
 
 // The lead-byte ranges of the ANSI code page; empty without double-byte support.
 std::vector<ByteRange> AnsiLeadByteRanges();

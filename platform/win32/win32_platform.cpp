@@ -36,6 +36,9 @@ class Win32Platform final : public SystemFilesPlatform {
   std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) override {
     return win32::CreateCurrentUserKey(path);
   }
+  std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path) override {
+    return win32::OpenCurrentUserKey(path);
+  }
 
   CommandLine ProcessCommandLine() override {
     const char* line = GetCommandLineA();
@@ -67,6 +70,7 @@ class Win32Platform final : public SystemFilesPlatform {
   // A desktop program always has its user at hand, and no place for a note outside its windows.
   bool UserAtHand() override { return true; }
   void ShowNote(const ScreenText&) override {}
+  void WriteOutputLine(const ScreenText&) override {}
   void ShowStatus(const ScreenText& text) override { window_.SetLabel(text.Flat()); }
   void ShowProgress(std::uint64_t read, std::uint64_t total) override {
     window_.SetProgress(read, total);

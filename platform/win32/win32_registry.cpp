@@ -64,4 +64,11 @@ std::unique_ptr<RegistryKey> CreateCurrentUserKey(const Bytes& path) {
   return std::make_unique<Win32Key>(key);
 }
 
+std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return nullptr;
+  return std::make_unique<Win32Key>(key);
+}
+
 }  // namespace selvane::platform::win32
