@@ -37,6 +37,13 @@ void EntryLines::Add(std::string_view line) {
     OnAdd();
 }
 
+void EntryLines::RemoveLast() {
+  if (ends_.empty())
+    return;
+  ends_.pop_back();
+  text_.resize(ends_.empty() ? 0 : ends_.back());
+}
+
 void EntryLines::Clear() {
   text_.clear();
   ends_.clear();

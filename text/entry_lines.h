@@ -21,6 +21,8 @@ class EntryLines {
   // Adds the line at the end, then calls OnAdd. A line never holds a line break: a CR or LF
   // byte in it becomes a space, as the book would otherwise take the rest for a line of its own.
   void Add(std::string_view line);
+  // Takes the last line out again (one that OnAdd does not keep); nothing where there is none.
+  void RemoveLast();
   void Clear();
 
   // Every line, the last one included, followed by CR LF.
