@@ -1,0 +1,123 @@
+// The addresses that a run compares: its entries' against the previous book's and against each
+// other. An address is the text after a line's first ": " up to the notes break (its tab) or the
+// line's end; two are the same when they are equal with ASCII letters in either case.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/text.h"
+
+namespace selvane {
+
+// The address of an entry line or of a line of a book; nothing for a line that has none (the
+// group's header and end, a line without ": ").
+std::optional<std::string_view> AddressOfLine(std::string_view line);
+
+// The address of each line of bytes that come in pieces: every CR and every LF ends a line (the
+// empty line between a CR and its LF has no address), and the address is what AddressOfLine
+// gives. Most lines are read off the bits of their first 64 bytes.
+class LineAddresses {
+ public:
+  using OnAddress = std::function<void(std::string_view)>;
+  // Hands the address of each line that ends in the piece to `onAddress`.
+  void Feed(std::string_view piece, const OnAddress& onAddress);
+  // Hands on the address of the last line, where it has no line end.
+  void Finish(const OnAddress& onAddress);
+
+ private:
+  // Hands on the addresses of the whole lines of `bytes` from `start` on; gives where the last
+  // line begins, which has no line end.
+  std::size_t FeedLines(std::string_view bytes, std::size_t start, const OnAddress& onAddress);
+
+  Text partial_;  // the start of a line that the next piece goes on with
+};
+
+// Addresses as keys of 64 bits, from a hash seeded anew for each run (so that no file can be
+// made whose addresses meet), in a table of 8-byte slots that is between 7/16 and 7/8 full: at
+// most 18 bytes an address, whatever its length. Open addressing with linear probing: a slot
+// holds a key, which is never all 0, in its bits above `payloadBits`, and what the table's user
+// keeps of the key in those bits; 0 is an empty slot.
+class AddressKeys {
+ public:
+  explicit AddressKeys(std::uint64_t payloadBits);
+
+  // The key of the address, ASCII letters in either case: its bits in `payloadBits` are 0.
+  std::uint64_t KeyOf(std::string_view address) const;
+  // The slot of the key; null where it is not in the table.
+  std::uint64_t* Find(std::uint64_t key);
+  // The slot of the key, which is put in (with a payload of 0) where it was not.
+  std::uint64_t& Insert(std::uint64_t key, bool* added);
+  // Asks for the memory of the key's slot, for a Find or Insert soon after.
+  void Prefetch(std::uint64_t key) const {
+#if defined(__GNUC__)
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[Home(key)]);
+#endif
+  }
+
+ private:
+  std::size_t Home(std::uint64_t key) const {
+    return static_cast<std::size_t>(key >> shift_);
+  }
+  void Grow();
+
+  const std::uint64_t payloadBits_;
+  std::uint64_t seeds_[3];
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+  unsigned shift_ = 64;
+};
+
+// The addresses that --skip-existing leaves out: the previous book's and those of the entries
+// so far.
+class KnownAddresses {
+ public:
+  KnownAddresses() : keys_(0) {}
+  // Before the first entry: a line of the previous book.
+  void LearnBookLine(std::string_view line);
+  // An entry line: false where its address is known, as it is from then on.
+  bool Admit(std::string_view entry);
+
+ private:
+  AddressKeys keys_;
+};
+
+// Counts the entries whose address the previous book has: the entries are taken as they come,
+// then the book's bytes as they are copied.
+class BookAddressCount {
+ public:
+  BookAddressCount();
+
+  // An entry line, as the reader gives it.
+  void AddEntry(std::string_view entry);
+  // The bytes of the previous book, as they come, after the last entry.
+  void TakeBook(std::string_view bytes);
+  // The entries whose address a line of the book has.
+  std::size_t Finish();
+
+ private:
+  // What is done with an address's key. The keys wait in a batch while their slots are
+  // fetched, so that the table's memory is waited for once a batch rather than once a line.
+  enum class Step { kCount, kCheck };
+  void Queue(Step step, std::string_view address);
+  void TakePending();
+
+  // A slot's payload is the key's count of entries, up to 255, 0 once a line of the book has had
+  // the key; the counts beyond the payload's largest are in `moreEntries_`.
+  AddressKeys keys_;
+  std::unordered_map<std::uint64_t, std::size_t> moreEntries_;
+  std::size_t alsoInBook_ = 0;
+  std::array<std::uint64_t, 16> pending_;
+  std::size_t pendingCount_ = 0;
+  Step pendingStep_ = Step::kCount;
+  LineAddresses bookLines_;
+};
+
+}  // namespace selvane
