@@ -72,4 +72,8 @@ std::optional<Text> TakeOption(std::vector<Text>& arguments, std::string_view pr
   return value;
 }
 
+bool TakeFlag(std::vector<Text>& arguments, std::string_view flag) {
+  return std::erase(arguments, flag) > 0;
+}
+
 }  // namespace selvane

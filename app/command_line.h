@@ -26,4 +26,8 @@ std::vector<Text> ProgramArguments(const platform::CommandLine& commandLine);
 // what follows the prefix in the last of them; nothing when there is none.
 std::optional<Text> TakeOption(std::vector<Text>& arguments, std::string_view prefix);
 
+// Takes every argument that is exactly `flag` ("--dry-run") out of the arguments; true when there
+// was one.
+bool TakeFlag(std::vector<Text>& arguments, std::string_view flag);
+
 }  // namespace selvane

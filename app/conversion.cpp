@@ -1,10 +1,12 @@
 #include "app/conversion.h"
 
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "app/book_addresses.h"
 #include "app/command_line.h"
 #include "app/form_resource.h"
 #include "app/new_book.h"
@@ -24,6 +26,8 @@ constexpr char kPropertiesKey[] = "Properties";
 constexpr char kRootPathValue[] = "rootPath";
 
 constexpr char kCharsetOption[] = "--charset=";
+constexpr char kSkipExistingOption[] = "--skip-existing";
+constexpr char kDryRunOption[] = "--dry-run";
 
 struct ReaderEntry {
   std::string_view extension;
@@ -97,10 +101,40 @@ platform::ScreenText WithFinalPeriod(const platform::ScreenText& message) {
   return shown;
 }
 
-// The completion message: done, where the previous book went, how many entries were added, and
-// what the conversion of the source's character set says.
+// What a run tells of its entries.
+struct EntryCounts {
+  std::size_t added = 0;           // the entry lines that went into the book
+  std::size_t withoutAddress = 0;  // records of the source that hold no address
+  std::size_t alsoInBook = 0;      // added lines whose address the previous book has
+  std::size_t skipped = 0;         // lines left out, their address known already
+};
+
+// The message with its "%d" made the number.
+Text WithNumber(std::string_view message, std::size_t number) {
+  Text text(message);
+  text.replace(text.find("%d"), 2, std::to_string(number));
+  return text;
+}
+
+// The sentences that follow the count of the entries added: which of them the previous book
+// has, then what the run left out. Each on a line of its own.
+platform::ScreenText LeftOutSentences(const EntryCounts& counts) {
+  platform::ScreenText sentences;
+  if (counts.alsoInBook > 0)
+    sentences.Append("\r\n").Append(WithNumber(messages::kAlsoInPreviousBook, counts.alsoInBook));
+  if (counts.withoutAddress > 0) {
+    sentences.Append("\r\n").Append(
+        WithNumber(messages::kContactsWithoutAddress, counts.withoutAddress));
+  }
+  if (counts.skipped > 0)
+    sentences.Append("\r\n").Append(WithNumber(messages::kSkippedKnownAddresses, counts.skipped));
+  return sentences;
+}
+
+// The completion message: done, where the previous book went, how many entries were added, what
+// was left out, and what the conversion of the source's character set says.
 platform::ScreenText CompletionMessage(platform::Platform& system, const Text& backupPath,
-                                       std::size_t added,
+                                       const EntryCounts& counts,
                                        const platform::ScreenText& conversionReport) {
   platform::ScreenText message(messages::kConversionDone);
   if (!backupPath.empty()) {
@@ -111,9 +145,22 @@ platform::ScreenText CompletionMessage(platform::Platform& system, const Text& b
         .AppendVerbatim(FileNamePart(backupPath, NameRules::Of(system)))
         .Append(messages::kSavedAs);
   }
-  Text count(messages::kEntriesAdded);
-  count.replace(count.find("%d"), 2, std::to_string(added));
-  return message.Append("\r\n").Append(count).Append(conversionReport);
+  return message.Append("\r\n")
+      .Append(WithNumber(messages::kEntriesAdded, counts.added))
+      .Append(LeftOutSentences(counts))
+      .Append(conversionReport);
+}
+
+// A dry run's message: what a run would have added, in place of what it did.
+platform::ScreenText DryRunMessage(const EntryCounts& counts,
+                                   const platform::ScreenText& conversionReport) {
+  return platform::ScreenText(messages::kTriedOnly)
+      .Append("\r\n")
+      .Append(messages::kBookUnchanged)
+      .Append("\r\n")
+      .Append(WithNumber(messages::kEntriesCanBeAdded, counts.added))
+      .Append(LeftOutSentences(counts))
+      .Append(conversionReport);
 }
 
 // The main window of a start: while it is created the files are chosen, once it is on the
@@ -189,12 +236,16 @@ bool MayRewriteAsBook(platform::Platform& system, const FileChoice& choice) {
 
 FileChoice ChooseFiles(platform::Platform& system) {
   FileChoice choice;
+  std::vector<Text> arguments = ProgramArguments(system.ProcessCommandLine());
+  // The options are taken out before the files are counted.
+  choice.skipExisting = TakeFlag(arguments, kSkipExistingOption);
+  choice.dryRun = TakeFlag(arguments, kDryRunOption);
+
   FileDialog openDialog(system, FileDialog::Kind::kOpen, OpenDialogResource(), Text());
   FileDialog saveDialog(system, FileDialog::Kind::kSave, SaveDialogResource(), kSaveDialogFileName);
-  saveDialog.initialFolder = ReadDataRoot(system);
+  saveDialog.initialFolder =
+      ReadDataRoot(system, choice.dryRun ? SelvaneKey::kOpenOnly : SelvaneKey::kCreate);
 
-  std::vector<Text> arguments = ProgramArguments(system.ProcessCommandLine());
-  // The option is taken out before the files are counted.
   if (const std::optional<Text> charset = TakeOption(arguments, kCharsetOption))
     choice.charset = CharsetOfOption(*charset);
   // Whatever keeps the run from starting is said before the user is asked for the book: a
@@ -237,39 +288,83 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
   }
 
   EntryLines entries;
-  std::size_t added = 0;  // the entry lines the reader gave
+  EntryCounts counts;
+  KnownAddresses known;  // with --skip-existing
   Text backupPath;
   platform::ScreenText conversionReport;
   {
     SourceText source(system, choice.source, reader->read == ImportVCard, choice.charset,
                       reader->reading);
-    NewBook book(system, choice.book);
-    entries.OnAdd = [&entries, &book, &added] {
-      ++added;
-      book.Take(entries);
+    std::optional<NewBook> book;  // none in a dry run, which reads the book only
+    if (!choice.dryRun)
+      book.emplace(system, choice.book);
+    // Where every entry is added, the entries are counted against the previous book, if there
+    // is one; with --skip-existing the book is known before the first entry.
+    std::optional<BookAddressCount> bookCount;
+    if (!choice.skipExisting) {
+      if (system.FileExists(choice.book)) {
+        bookCount.emplace();
+        if (book)
+          book->CountAddresses(*bookCount);
+      }
+    } else {
+      const auto learn = [&known](std::string_view line) { known.LearnBookLine(line); };
+      if (book)
+        book->ReadPreviousBook(learn);  // holding the book from now on
+      else
+        ReadBookLines(system, choice.book, learn);
+    }
+    entries.OnAdd = [&] {
+      const std::string_view entry = entries[entries.Count() - 1];
+      if (bookCount) {
+        bookCount->AddEntry(entry);
+      } else if (choice.skipExisting && !known.Admit(entry)) {
+        entries.RemoveLast();
+        ++counts.skipped;
+        return;
+      }
+      ++counts.added;
+      if (book) {
+        book->Take(entries);
+      } else {
+        system.WriteOutputLine(platform::ScreenText(Text(entry)));
+        entries.Clear();
+      }
     };
     reader->read(ReaderRun{system, source.files(), choice.source, entries, source.lineEnds(),
                            &source.utf8Values(), source.converted()});
     entries.OnAdd = nullptr;
-    if (added == 0) {
+    if (counts.added == 0) {
       // Nothing is written: the book and its backup stay as they were.
-      ShowMessage(system, messages::kNothingFound, MessageKind::kInformation, MessageButtons::kOk);
+      ShowMessage(system,
+                  platform::ScreenText(messages::kNothingFound).Append(LeftOutSentences(counts)),
+                  MessageKind::kInformation, MessageButtons::kOk);
       return false;
     }
     conversionReport = source.Report();
-    backupPath = book.Save(entries);
+    if (book)
+      backupPath = book->Save(entries);
+    else if (bookCount)
+      CountAgainstBook(system, choice.book, *bookCount);
+    if (bookCount)
+      counts.alsoInBook = bookCount->Finish();
   }
-  ShowMessage(system, CompletionMessage(system, backupPath, added, conversionReport),
+  ShowMessage(system,
+              choice.dryRun ? DryRunMessage(counts, conversionReport)
+                            : CompletionMessage(system, backupPath, counts, conversionReport),
               MessageKind::kInformation, MessageButtons::kOk);
   return true;
 }
 
-Text ReadDataRoot(platform::Platform& system) {
-  const std::unique_ptr<platform::RegistryKey> selvane = system.CreateCurrentUserKey(kSelvaneKey);
+Text ReadDataRoot(platform::Platform& system, SelvaneKey key) {
+  const std::unique_ptr<platform::RegistryKey> selvane =
+      key == SelvaneKey::kCreate ? system.CreateCurrentUserKey(kSelvaneKey)
+                                 : system.OpenCurrentUserKey(kSelvaneKey);
   if (!selvane)
     return {};
-  std::unique_ptr<platform::RegistryKey> properties =
-      selvane->OpenSubKey(kPropertiesKey, platform::KeyAccess::kFull);
+  std::unique_ptr<platform::RegistryKey> properties;
+  if (key == SelvaneKey::kCreate)
+    properties = selvane->OpenSubKey(kPropertiesKey, platform::KeyAccess::kFull);
   if (!properties)
     properties = selvane->OpenSubKey(kPropertiesKey, platform::KeyAccess::kRead);
   if (!properties)

@@ -19,6 +19,11 @@ struct FileChoice {
   // The character set the command line names for the source ("--charset=NAME"); nothing where
   // it names none.
   std::optional<SourceCharset> charset;
+  // "--skip-existing": an entry whose address the book or an earlier entry has is left out.
+  bool skipExisting = false;
+  // "--dry-run": the source and the book are read as for the run, and nothing is written; the
+  // entries go to the program's output instead.
+  bool dryRun = false;
   // False where there is nothing to convert: a dialog was cancelled, the user has been told why
   // (too many arguments, a source that does not exist or is a folder, an unsupported format), or
   // would not have an export chosen as the book rewritten. The files are then not to be used.
@@ -33,12 +38,19 @@ struct FileChoice {
 FileChoice ChooseFiles(platform::Platform& system);
 
 // Runs the conversion of the chosen files, asking and telling the user as it goes. True when the
-// book was written; false when there was nothing to write (a source without any entry, an
-// unsupported format where the choice was not checked), which the user has been told.
+// book was written (or, in a dry run, would have been); false when there was nothing to write (a
+// source without any entry, none left to add, an unsupported format where the choice was not
+// checked), which the user has been told.
 bool RunConversion(platform::Platform& system, const FileChoice& choice);
 
+// How a start uses Selvane's key in the registry.
+enum class SelvaneKey {
+  kCreate,    // created where it is absent, as every start that may write does
+  kOpenOnly,  // only read: a dry run changes nothing
+};
+
 // The data folder of Selvane, from the current user's registry; empty when it is not set.
-Text ReadDataRoot(platform::Platform& system);
+Text ReadDataRoot(platform::Platform& system, SelvaneKey key = SelvaneKey::kCreate);
 
 // Shows an error in the application's error box, captioned with the application's title.
 void ShowApplicationError(platform::Platform& system, const platform::ScreenText& message);

@@ -80,11 +80,21 @@ Text NewBook::Save(EntryLines& entries) {
   return backupPath_;
 }
 
+void NewBook::ReadPreviousBook(const std::function<void(std::string_view)>& onLine) {
+  Hold();
+  ReadBookLines(system_, bookPath_, onLine);
+}
+
+void NewBook::Hold() {
+  // From the reading of the book to its swap, no other run may change it.
+  if (!lock_)
+    HoldBook(system_, bookPath_, &lock_);
+}
+
 void NewBook::Begin(bool grouped) {
   grouped_ = grouped;
   const Text header = grouped ? GroupHeader(system_.Now()) : Text();
-  // From the reading of the book to its swap, no other run may change it.
-  HoldBook(system_, bookPath_, &lock_);
+  Hold();
   if (system_.FileExists(bookPath_)) {
     existingBook_.emplace(system_, bookPath_);
     backupPath_ = BackupPathOf(bookPath_, system_);
@@ -96,7 +106,24 @@ void NewBook::Begin(bool grouped) {
 void NewBook::AppendExistingBook() {
   // Every byte of the previous book is carried over, NUL bytes included; its lines end in CR LF
   // as every new line does.
-  existingBook_->ReadWithCrLf([this](std::string_view bytes) { replacement_->Append(bytes); });
+  existingBook_->ReadWithCrLf([this](std::string_view bytes) {
+    replacement_->Append(bytes);
+    if (count_ != nullptr)
+      count_->TakeBook(bytes);
+  });
+}
+
+void ReadBookLines(platform::FileSystem& files, const Text& bookPath,
+                   const std::function<void(std::string_view)>& onLine) {
+  if (files.FileExists(bookPath))
+    ReadLinesOfFile(files, bookPath, NulBytes::kKeep, onLine);
+}
+
+void CountAgainstBook(platform::FileSystem& files, const Text& bookPath, BookAddressCount& count) {
+  if (files.FileExists(bookPath))
+    FileLines(files, bookPath).ReadWithCrLf([&count](std::string_view bytes) {
+      count.TakeBook(bytes);
+    });
 }
 
 }  // namespace selvane

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/book_addresses.h"
 #include "platform/platform.h"
 #include "text/entry_lines.h"
 #include "text/line_splitter.h"
@@ -39,7 +41,15 @@ class NewBook {
   // book.
   Text Save(EntryLines& entries);
 
+  // Holds the book from now on, and hands each line of the previous book to `onLine`: for a run
+  // that must know the book before its first entry. The save reads the book again.
+  void ReadPreviousBook(const std::function<void(std::string_view)>& onLine);
+
+  // The previous book's bytes go to `count` too, as Save copies them.
+  void CountAddresses(BookAddressCount& count) { count_ = &count; }
+
  private:
+  void Hold();
   // Holds the book, opens it and creates the new file with the group header, when `grouped`.
   void Begin(bool grouped);
   void AppendExistingBook();
@@ -53,6 +63,14 @@ class NewBook {
   Text backupPath_;
   std::optional<ReplacementFile> replacement_;
   std::exception_ptr failure_;  // the error that ended a save begun early
+  BookAddressCount* count_ = nullptr;
 };
+
+// Hands each line of the book to `onLine`, as a run that writes it would read it (NUL bytes
+// kept); a book that does not exist has none.
+void ReadBookLines(platform::FileSystem& files, const Text& bookPath,
+                   const std::function<void(std::string_view)>& onLine);
+// Hands the book's bytes to `count` as Save would copy them, writing nothing.
+void CountAgainstBook(platform::FileSystem& files, const Text& bookPath, BookAddressCount& count);
 
 }  // namespace selvane
