@@ -434,6 +434,58 @@ expect_grouped_book "$work/run/book-sjis" \
   '\x95\x5C: a@x\r\n\x8E\x52\x93\x63: b@y\t0\t\t\t\t\t\x8E\x52\r\nEND GROUP\r\n' "code page 932"
 [ -z "$err" ] || fail "code page 932: unexpected error output: $err"
 
+# ---- what a run left out: --skip-existing and --dry-run
+# The same export imported twice: the second run says how many of its addresses the book has;
+# with --skip-existing a third run adds nothing and ends as "nothing found", writing nothing.
+fresh
+printf 'Name A,a@x\r\nName B,B@y\r\n' >"$work/run/in.csv"
+run in.csv book
+expect_status 0 "first import"
+run in.csv book
+expect_status 0 "second import"
+expect_contains "$out" "2 件のアドレスを追加しました．"$'\n'"そのうち 2 件は前のアドレス帳にもあるアドレスです．" \
+  "second import"
+# The folder's files, hidden ones included, with their times and contents.
+listing() { (cd "$work/run" && ls -lA --time-style=full-iso && sha256sum ./*); }
+listing >"$work/before"
+run --skip-existing in.csv book
+expect_status 2 "third import, --skip-existing"
+expect_contains "$out" "アドレス帳は変更していません．"$'\n'"2 件は既にあるアドレスのため追加しませんでした．" \
+  "third import, --skip-existing"
+listing | cmp -s - "$work/before" || fail "--skip-existing, nothing to add: the folder changed"
+
+# Repeats inside one source and letter case: only the first of them is added.
+printf 'Name C,c@z\r\nName A again,A@X\r\nName C again,C@Z,notes\r\n' >"$work/run/more.csv"
+cp "$work/run/book" "$work/previous"
+run more.csv --skip-existing book
+expect_status 0 "--skip-existing"
+{ printf 'Name C: c@z\r\n'; cat "$work/previous"; } | cmp -s - "$work/run/book" ||
+  fail "--skip-existing: the book is not the new entry, then the previous book"
+expect_contains "$out" "1 件のアドレスを追加しました．"$'\n'"2 件は既にあるアドレスのため追加しませんでした．" \
+  "--skip-existing"
+
+# A dry run prints what the group would hold, in the locale's character set, and leaves the
+# folder and the registry file byte for byte as they were: no book, no backup, no lock file.
+printf '\x8ER\x93\x63,yamada@x\r\nName D,d@w,\x94\xF5\x8D\x6C\r\nName A,a@x\r\n' >"$work/run/dry.csv"
+{ listing; stat -c %y "$work/run"; } >"$work/before"
+cp "$(registry_file)" "$work/registry-before"
+run --dry-run dry.csv book
+expect_status 0 "--dry-run"
+[ "$out" = $'山田: yamada@x\nName D: d@w\t0\t\t\t\t\t備考\nName A: a@x\n情報\n試しに読みました．\nアドレス帳は変更していません．\n3 件のアドレスを追加できます．\nそのうち 1 件は前のアドレス帳にもあるアドレスです．' ] ||
+  fail "--dry-run: printed $out"
+{ listing; stat -c %y "$work/run"; } | cmp -s - "$work/before" || fail "--dry-run: the folder changed"
+cmp -s "$(registry_file)" "$work/registry-before" || fail "--dry-run: the registry file changed"
+run --dry-run --skip-existing in.csv book
+expect_status 2 "--dry-run, nothing to add"
+expect_contains "$out" "2 件は既にあるアドレスのため追加しませんでした．" "--dry-run, nothing to add"
+# A first run with --dry-run creates no registry file either.
+fresh
+printf 'A,a@x\r\n' >"$work/run/in.csv"
+run --dry-run in.csv book
+expect_status 0 "--dry-run, first start"
+[ ! -e "$(registry_file)" ] || fail "--dry-run: a registry file was created"
+expect_files "in.csv " "--dry-run, first start"
+
 # ---- command-line habits
 
 fresh
