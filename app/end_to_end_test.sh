@@ -493,14 +493,14 @@ run --version
 expect_status 0 "--version"
 expect_contains "$out" "selvane-import" "--version"
 # --help speaks the locale's language, in the terminal's character set: the first line exactly.
-sjis_usage=$'\x8Eg\x82\xA2\x95\xFB: selvane-import [--charset=\x95\xB6\x8E\x9A\x83R\x81[\x83h] '
+sjis_usage=$'\x8Eg\x82\xA2\x95\xFB: selvane-import [--charset=\x95\xB6\x8E\x9A\x83R\x81[\x83h] [--skip-existing] [--dry-run] '
 sjis_usage+=$'[\x8E\xE6\x82\xE8\x8D\x9E\x82\xDE\x83t\x83@\x83C\x83\x8B [\x83A\x83h\x83\x8C\x83X\x92\xA0]]'
 for case in \
-  "ja_JP.UTF-8|使い方: selvane-import [--charset=文字コード] [取り込むファイル [アドレス帳]]" \
+  "ja_JP.UTF-8|使い方: selvane-import [--charset=文字コード] [--skip-existing] [--dry-run] [取り込むファイル [アドレス帳]]" \
   "ja_JP.SJIS|$sjis_usage" \
-  "ja|使い方: selvane-import [--charset=文字コード] [取り込むファイル [アドレス帳]]" \
-  "C|Usage: selvane-import [--charset=NAME] [SOURCE [ADDRESSBOOK]]" \
-  "en_US.UTF-8|Usage: selvane-import [--charset=NAME] [SOURCE [ADDRESSBOOK]]"; do
+  "ja|使い方: selvane-import [--charset=文字コード] [--skip-existing] [--dry-run] [取り込むファイル [アドレス帳]]" \
+  "C|Usage: selvane-import [--charset=NAME] [--skip-existing] [--dry-run] [SOURCE [ADDRESSBOOK]]" \
+  "en_US.UTF-8|Usage: selvane-import [--charset=NAME] [--skip-existing] [--dry-run] [SOURCE [ADDRESSBOOK]]"; do
   locale=${case%%|*} run --help
   expect_status 0 "--help in ${case%%|*}"
   cmp -s <(head -n 1 "$work/out") <(printf '%s\n' "${case#*|}") ||

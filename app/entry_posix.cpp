@@ -1,4 +1,4 @@
-// The Linux program: selvane-import [SOURCE [ADDRESSBOOK]]
+// The Linux program: selvane-import [options] [SOURCE [ADDRESSBOOK]]
 #include <sys/stat.h>
 
 #include <csignal>
@@ -14,7 +14,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: selvane-import [--charset=NAME] [SOURCE [ADDRESSBOOK]]\n"
+    "Usage: selvane-import [--charset=NAME] [--skip-existing] [--dry-run] [SOURCE [ADDRESSBOOK]]\n"
     "\n"
     "Adds the entries of an exported address book (SOURCE: .csv, .ldif, .txt, .vcf or .adr) to\n"
     "the Selvane address book ADDRESSBOOK, keeping the previous book as a .bak file beside it.\n"
@@ -24,6 +24,9 @@ constexpr char kUsage[] =
     "SOURCE is read as code page 932 (Shift-JIS), or converted from UTF-8 or UTF-16 where it\n"
     "has a byte-order mark. --charset=utf-8, utf-16le, utf-16be or euc-jp converts from that\n"
     "character set; --charset=cp932 reads the bytes as they stand.\n"
+    "\n"
+    "--skip-existing leaves out the addresses that ADDRESSBOOK has already; --dry-run writes\n"
+    "nothing and prints the lines that would be added.\n"
     "\n"
     "Exit status: 0 converted, 1 an error was shown, 2 nothing was converted.\n"
     "The data folder in which the address book is looked for is the registry value rootPath of\n"
