@@ -472,6 +472,54 @@ test_nothing_found() {
     fail "files left: $(ls "$caseDir")"
 }
 
+# --skip-existing leaves out the address the book already has (letter case aside) and adds the
+# other one; run again, it finds nothing left to add and ends as "nothing found", writing nothing.
+test_skip_existing() {
+  new_case skip_existing
+  cp "$here/testdata/reimport.csv" "$here/testdata/AddressBook" "$caseDir/"
+  local box
+  start_program "$caseDir" --skip-existing "$(winpath "$caseDir/reimport.csv")" \
+    "$(winpath "$caseDir/AddressBook")"
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  screenshot skip-existing "$box"
+  answer_box "$box" enter
+  expect_exit 0 || return 1
+  same_bytes "$caseDir/AddressBook" "$here/testdata/skip_existing.expected" || return 1
+  same_bytes "$caseDir/AddressBook.bak" "$here/testdata/AddressBook" || return 1
+  # The lock file beside the book comes and goes: the folder's own time moves, nothing else.
+  (cd "$caseDir" && ls -lA --time-style=full-iso && cat AddressBook AddressBook.bak) \
+    >"$work/$current.before"
+  start_program "$caseDir" "$(winpath "$caseDir/reimport.csv")" --skip-existing \
+    "$(winpath "$caseDir/AddressBook")"
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  answer_box "$box" enter
+  expect_exit 2 || return 1
+  (cd "$caseDir" && ls -lA --time-style=full-iso && cat AddressBook AddressBook.bak) |
+    cmp -s - "$work/$current.before" || fail "nothing left to add, yet the folder changed"
+}
+
+# --dry-run reads the source and the book and says what it would add, changing nothing: the
+# folder stays byte for byte as it was, and no key is made in the registry.
+test_dry_run() {
+  new_case dry_run
+  cp "$here/testdata/reimport.csv" "$here/testdata/AddressBook" "$here/testdata/AddressBook.bak" \
+    "$caseDir/"
+  local box
+  (cd "$caseDir" && ls -la --time-style=full-iso . && cat ./*) >"$work/$current.before"
+  start_program "$caseDir" "$(winpath "$caseDir/reimport.csv")" "$(winpath "$caseDir/AddressBook")" \
+    --dry-run
+  box=$(find_window "$kInformation") || return 1
+  activate "$box"
+  screenshot dry-run "$box"
+  answer_box "$box" enter
+  expect_exit 0 || return 1
+  (cd "$caseDir" && ls -la --time-style=full-iso . && cat ./*) | cmp -s - "$work/$current.before" ||
+    fail "the folder changed"
+  ! registry_has "$kSelvaneKey" || fail "the key Selvane was created"
+}
+
 # CSV files with a header row are read by their columns. Outlook in Japanese, code page 932: every
 # field quoted, the notes over two lines (CR LF inside the quotes), two addresses in one record.
 test_csv_outlook() { charset_case csv_outlook csv_outlook.csv none csv_outlook.expected; }
@@ -783,6 +831,8 @@ run_case test_charset_cp932
 run_case test_ldif_thunderbird
 run_case test_lf_line_ends
 run_case test_nothing_found
+run_case test_skip_existing
+run_case test_dry_run
 run_case test_registry_wrong_type
 run_case test_source_held_open
 run_case test_book_held_open
