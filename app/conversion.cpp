@@ -216,11 +216,11 @@ class ConversionWindow final : public platform::MainWindowEvents {
 
 // Whether the chosen book may be rewritten: never the source itself (two files dropped onto the
 // program, or the source chosen in the save dialog), and an existing file named as an export only
-// once the user has said so.
+// once the user has said so. A dry run rewrites nothing and need not ask.
 bool MayRewriteAsBook(platform::Platform& system, const FileChoice& choice) {
   if (system.SameFile(choice.source, choice.book))
     throw Error(messages::kSourceIsTheBook);
-  if (!system.FileExists(choice.book) || ReaderOf(choice.book, system) == nullptr)
+  if (choice.dryRun || !system.FileExists(choice.book) || ReaderOf(choice.book, system) == nullptr)
     return true;
   const Text name = FileNamePart(choice.book, NameRules::Of(system));
   if (!system.UserAtHand()) {

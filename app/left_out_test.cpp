@@ -210,6 +210,16 @@ TEST_F(LeftOutTest, ADryRunWithSkipExisting) {
   EXPECT_TRUE(system.output.empty());
 }
 
+// Nothing is rewritten, so an export taken for the book is read without a question.
+TEST_F(LeftOutTest, ADryRunAsksNothingOfABookThatLooksLikeAnExport) {
+  book = folder / "other.csv";
+  WriteFile(book, "Old: a@x\r\n");
+  EXPECT_EQ(Import("A,a@x\r\nB,b@y\r\n", {"--dry-run"}), kExitConverted);
+  EXPECT_EQ(Message(), Escaped(TriedOnly(2) + AlsoInBook(1)));
+  EXPECT_EQ(system.boxes.size(), 1u);
+  EXPECT_EQ(ReadFile(book), "Old: a@x\r\n");
+}
+
 TEST_F(LeftOutTest, ADryRunThatFindsNothing) {
   EXPECT_EQ(Import("no address\r\n", {"--dry-run"}), kExitNothingConverted);
   EXPECT_EQ(Message(), Escaped(kNothingFound));
