@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "readers/readers.h"
 
@@ -42,24 +44,59 @@ constexpr std::string_view kRemarksJa = "\x94\xF5\x8D\x6C";
 
 // clang-format on
 
-// An address column names a mail address, not what kind of address it is or how it is shown.
-constexpr std::string_view kAddressParts[] = {"MAIL", kMailJa};
-constexpr std::string_view kNotAddressParts[] = {"TYPE",   "LABEL", "DISPLAY",
-                                                 "FORMAT", kTypeJa, kDisplayJa};
+// The words of the column names that one language's exports write, as compared: a column whose
+// name holds an address word names a mail address, unless it also holds a word that says what
+// kind of address it is or how it is shown; the other roles' names are matched whole. Another
+// language is one more entry of kLanguages.
+using Words = std::array<std::string_view, 4>;  // the unused ones empty
 
-struct RoleNames {
-  ColumnRole role;
-  std::array<std::string_view, 6> names;  // the unused ones empty
+struct LanguageWords {
+  Words address{};
+  Words notAddress{};
+  Words displayName{};
+  Words givenName{};
+  Words middleName{};
+  Words familyName{};
+  Words nickname{};
+  Words notes{};
 };
 
-constexpr RoleNames kRoleNames[] = {
-    {ColumnRole::kDisplayName,
-     {"DISPLAY NAME", "NAME", "FULL NAME", kDisplayNameJa, kNameJa, kFullNameJa}},
-    {ColumnRole::kGivenName, {"FIRST NAME", "GIVEN NAME", kGivenNameJa}},
-    {ColumnRole::kMiddleName, {"MIDDLE NAME", "ADDITIONAL NAME", kMiddleNameJa}},
-    {ColumnRole::kFamilyName, {"LAST NAME", "FAMILY NAME", "SURNAME", kFamilyNameJa}},
-    {ColumnRole::kNickname, {"NICKNAME", "NICK NAME", kNicknameJa}},
-    {ColumnRole::kNotes, {"NOTES", "NOTE", kMemoJa, kRemarksJa}},
+constexpr LanguageWords kLanguages[] = {
+    // English: Thunderbird, Outlook, Google Contacts
+    {.address = {"MAIL"},
+     .notAddress = {"TYPE", "LABEL", "DISPLAY", "FORMAT"},
+     .displayName = {"DISPLAY NAME", "NAME", "FULL NAME"},
+     .givenName = {"FIRST NAME", "GIVEN NAME"},
+     .middleName = {"MIDDLE NAME", "ADDITIONAL NAME"},
+     .familyName = {"LAST NAME", "FAMILY NAME", "SURNAME"},
+     .nickname = {"NICKNAME", "NICK NAME"},
+     .notes = {"NOTES", "NOTE"}},
+    // Japanese
+    {.address = {kMailJa},
+     .notAddress = {kTypeJa, kDisplayJa},
+     .displayName = {kDisplayNameJa, kNameJa, kFullNameJa},
+     .givenName = {kGivenNameJa},
+     .middleName = {kMiddleNameJa},
+     .familyName = {kFamilyNameJa},
+     .nickname = {kNicknameJa},
+     .notes = {kMemoJa, kRemarksJa}},
+    // German: Outlook ("E-Mail-Adresse", "E-Mail-Typ", "E-Mail: Angezeigter Name")
+    {.notAddress = {"ANGEZEIGT", "TYP"},
+     .givenName = {"VORNAME"},
+     .middleName = {"WEITERE VORNAMEN"},
+     .familyName = {"NACHNAME"},
+     .notes = {"NOTIZEN"}},
+};
+
+// The roles other than the address, each with its names in every language, in the order they are
+// tried.
+constexpr std::pair<ColumnRole, Words LanguageWords::*> kNamedRoles[] = {
+    {ColumnRole::kDisplayName, &LanguageWords::displayName},
+    {ColumnRole::kGivenName, &LanguageWords::givenName},
+    {ColumnRole::kMiddleName, &LanguageWords::middleName},
+    {ColumnRole::kFamilyName, &LanguageWords::familyName},
+    {ColumnRole::kNickname, &LanguageWords::nickname},
+    {ColumnRole::kNotes, &LanguageWords::notes},
 };
 
 // Blanks: space, tab, the line breaks of a quoted field, and the full-width space 81 40.
@@ -151,9 +188,14 @@ class ColumnName {
   }
 
   bool Is(std::string_view name) const { return !name.empty() && text_ == name; }
+  bool IsAny(const Words& names) const {
+    return std::any_of(names.begin(), names.end(), [this](std::string_view n) { return Is(n); });
+  }
 
   // Whether the part stands in the name from the first byte of a character on.
   bool Contains(std::string_view part) const {
+    if (part.empty())
+      return false;
     for (std::size_t at = text_.find(part); at != kNone; at = text_.find(part, at + 1)) {
       if (starts_[at])
         return true;
@@ -161,13 +203,9 @@ class ColumnName {
     return false;
   }
 
-  template <std::size_t N>
-  bool ContainsAny(const std::string_view (&parts)[N]) const {
-    for (const std::string_view part : parts) {
-      if (Contains(part))
-        return true;
-    }
-    return false;
+  bool ContainsAny(const Words& parts) const {
+    return std::any_of(parts.begin(), parts.end(),
+                       [this](std::string_view part) { return Contains(part); });
   }
 
  private:
@@ -179,13 +217,21 @@ class ColumnName {
 
 ColumnRole RoleOfColumn(std::string_view field) {
   const ColumnName name(field);
-  if (name.ContainsAny(kAddressParts) && !name.ContainsAny(kNotAddressParts))
+  // Whether the name holds, or is, one of the words that any language has for the role.
+  const auto holdsAny = [&name](Words LanguageWords::*words) {
+    return std::any_of(
+        std::begin(kLanguages), std::end(kLanguages),
+        [&](const LanguageWords& language) { return name.ContainsAny(language.*words); });
+  };
+  const auto isAny = [&name](Words LanguageWords::*words) {
+    return std::any_of(std::begin(kLanguages), std::end(kLanguages),
+                       [&](const LanguageWords& language) { return name.IsAny(language.*words); });
+  };
+  if (holdsAny(&LanguageWords::address) && !holdsAny(&LanguageWords::notAddress))
     return ColumnRole::kAddress;
-  for (const RoleNames& role : kRoleNames) {
-    for (const std::string_view known : role.names) {
-      if (name.Is(known))
-        return role.role;
-    }
+  for (const auto& [role, names] : kNamedRoles) {
+    if (isAny(names))
+      return role;
   }
   return ColumnRole::kOther;
 }

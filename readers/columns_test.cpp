@@ -69,6 +69,19 @@ TEST(RoleOfColumnTest, NamesOfEachRole) {
       {"Note", ColumnRole::kNotes},
       {"\x83\x81\x83\x82", ColumnRole::kNotes},  // メモ
       {"\x94\xF5\x8D\x6C", ColumnRole::kNotes},  // 備考
+      // Outlook in German.
+      {"E-Mail-Adresse", ColumnRole::kAddress},
+      {"E-Mail 2: Adresse", ColumnRole::kAddress},
+      {"E-Mail-Typ", ColumnRole::kOther},
+      {"E-Mail 3: Typ", ColumnRole::kOther},
+      {"E-Mail: Angezeigter Name", ColumnRole::kOther},
+      {"E-Mail 2: Angezeigter Name", ColumnRole::kOther},
+      {"Vorname", ColumnRole::kGivenName},
+      {"Weitere Vornamen", ColumnRole::kMiddleName},
+      {"Nachname", ColumnRole::kFamilyName},
+      {"Notizen", ColumnRole::kNotes},
+      {" NACHNAME\t", ColumnRole::kFamilyName},
+      {"Vornamen", ColumnRole::kOther},
       // Blanks at the ends and the letter case do not count.
       {"  e-MAIL address\t", ColumnRole::kAddress},
       {kWideSpace + kDenshiMail + kWideSpace, ColumnRole::kAddress},

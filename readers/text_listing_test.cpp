@@ -130,6 +130,11 @@ TEST(ImportTextListingTest, ATableWithAHeaderRowIsReadByItsColumns) {
           {testing::CrLfLines({kTabHeader, "A\t\t\t\ta@x\t\t\"open"}) + "\x1A" +
                testing::CrLfLines({"B\t\t\t\tb@y\t\t"}),
            {"A: a@x" + kBreak + "open"}},
+          // The column names of every language that the CSV reader knows.
+          {testing::CrLfLines(
+               {"Vorname\tNachname\tE-Mail-Adresse\tE-Mail: Angezeigter Name\tNotizen",
+                "Christian\tBaumann\tc@example.de\tChristian (c@example.de)\tKunde"}),
+           {"Christian Baumann: c@example.de" + kBreak + "Kunde"}},
       });
 }
 
