@@ -344,24 +344,51 @@ void RecordSplitter::KeepField() {
 }
 
 ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {
-  // A line with an at sign gives its entry where the source has no header; the lines of the first
-  // record before it had none, and so gave nothing either way.
-  if (HoldsAtSign(line))
-    return Header::kNone;
+  // Empty lines before the record are none of its lines.
+  if (line.empty() && !records_.InRecord())
+    return Header::kOpen;
   // No header row is larger: a larger first record (one line of countless fields, or a quote in
-  // the first line that never closes) is not held field by field.
+  // the first line that never closes) is not held field by field. The line ends count, so that
+  // no run of lines within a quote is held line by line without end either.
   constexpr std::size_t kLargestHeader = 64 * 1024;
-  if (records_.HeldBytes() + line.size() > kLargestHeader)
-    return Header::kNone;
+  if (headerBytes_ + line.size() > kLargestHeader)
+    return Header::kTooLarge;
+  headerBytes_ += line.size() + 1;
+  headerAtSign_ = headerAtSign_ || HoldsAtSign(line);
   if (!records_.TakeLine(line))
     return Header::kOpen;
   return ReadHeader() ? Header::kFound : Header::kNone;
 }
 
+ColumnReader::Header ColumnReader::FinishHeader() {
+  records_.Finish();
+  return ReadHeader() ? Header::kFound : Header::kNone;
+}
+
+bool ColumnReader::IsAddressThenName() const {
+  switch (RoleOfColumn(records_.Field(1))) {
+    case ColumnRole::kDisplayName:
+    case ColumnRole::kGivenName:
+    case ColumnRole::kMiddleName:
+    case ColumnRole::kFamilyName:
+    case ColumnRole::kNickname:
+      return RoleOfColumn(records_.Field(0)) == ColumnRole::kAddress;
+    case ColumnRole::kOther:
+    case ColumnRole::kAddress:
+    case ColumnRole::kNotes:
+      break;
+  }
+  return false;
+}
+
 bool ColumnReader::ReadHeader() {
+  if (headerAtSign_)
+    return false;
   // Two plain fields are the "name,address" of a file without a header, whose third field is
-  // the notes.
-  if (records_.FieldCount() < 3 && !records_.AnyQuoted())
+  // the notes; but where the address comes first, the line reading would find nothing in them.
+  if (records_.FieldCount() < 3 && !records_.AnyQuoted() &&
+      !(twoFields_ == TwoFields::kAddressThenName && records_.FieldCount() == 2 &&
+        IsAddressThenName()))
     return false;
   std::vector<bool> keep(records_.FieldCount(), false);
   const auto takeFirst = [&keep](std::size_t& slot, std::size_t column) {

@@ -55,6 +55,8 @@ class RecordSplitter {
   std::string_view Field(std::size_t column) const;
   // Whether a field of the record began with a quote.
   bool AnyQuoted() const { return anyQuoted_; }
+  // Whether a record has begun and not ended.
+  bool InRecord() const { return inRecord_; }
 
  private:
   bool Kept(std::size_t column) const {
@@ -91,21 +93,35 @@ class RecordSplitter {
   bool anyQuoted_ = false;
 };
 
-// Reads a source whose first record may be a header row: a record of at most 64 KiB that holds no
-// at sign, has at least three fields or a quoted one, and names an address column. Each record
-// after it gives one entry per address column whose field holds an at sign.
+// Reads a source whose first record may be a header row: a record of at most 64 KiB (its lines
+// with their line ends) that holds no at sign, has at least three fields or a quoted one (or two
+// that the reader allows), and names an address column. Each record after it gives one entry per
+// address column whose field holds an at sign.
 class ColumnReader {
  public:
-  ColumnReader(char separator, EntryLines& entries) : entries_(entries), records_(separator) {}
+  // Which records of two plain fields are header rows too.
+  enum class TwoFields {
+    kNone,             // none: such a record is the "name,address" of a file without a header
+    kAddressThenName,  // one whose first field names an address column and whose second a name
+  };
+  ColumnReader(char separator, EntryLines& entries, TwoFields twoFields = TwoFields::kNone)
+      : entries_(entries), records_(separator), twoFields_(twoFields) {}
 
   enum class Header {
-    kOpen,   // the first record goes on in the next line (or has not begun)
-    kFound,  // the first record is a header: the lines that follow are read by its columns
-    kNone,   // the source has no header; the line holds an at sign, ends the first record, or
-             // would make it larger than any header row (64 KiB)
+    kOpen,      // the first record goes on in the next line (or has not begun)
+    kFound,     // the first record is a header: the lines that follow are read by its columns
+    kNone,      // the first record has ended, and is no header
+    kTooLarge,  // the line would make the first record larger than any header row: not taken
   };
   // Takes a line of the first record.
   Header TakeHeaderLine(std::string_view line);
+  // The source has ended in the first record, which ends with it.
+  Header FinishHeader();
+  // The fields of the first record, once it has ended.
+  std::size_t HeaderFields() const { return records_.FieldCount(); }
+  // Whether a line of the first record held an at sign.
+  bool HeaderHoldsAtSign() const { return headerAtSign_; }
+
   // Takes a line after the header, adding the entries of the record it ends.
   void TakeLine(std::string_view line) {
     if (records_.TakeLine(line))
@@ -122,6 +138,8 @@ class ColumnReader {
 
   // Takes the roles from the record, when it is a header.
   bool ReadHeader();
+  // Whether the two fields of the first record name an address column, then a name column.
+  bool IsAddressThenName() const;
   void AddEntries();
   // The name of the record into name_, its notes into notesText_.
   void MakeName();
@@ -129,6 +147,9 @@ class ColumnReader {
 
   EntryLines& entries_;
   RecordSplitter records_;
+  TwoFields twoFields_;
+  std::size_t headerBytes_ = 0;  // of the lines of the first record, with their line ends
+  bool headerAtSign_ = false;
   std::vector<std::size_t> addresses_;
   std::size_t displayName_ = kNoColumn;
   std::size_t givenName_ = kNoColumn;

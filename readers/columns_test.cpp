@@ -195,6 +195,17 @@ TEST(RecordSplitterTest, KeepsOnlyTheColumnsAskedFor) {
   EXPECT_EQ(records.Field(4), "");
 }
 
+// What the lines of a first record give, taken one after the other.
+ColumnReader::Header LastOfHeaderLines(const std::vector<Text>& lines,
+                                       ColumnReader::TwoFields twoFields) {
+  EntryLines entries;
+  ColumnReader columns(',', entries, twoFields);
+  ColumnReader::Header last = ColumnReader::Header::kOpen;
+  for (const Text& line : lines)
+    last = columns.TakeHeaderLine(line);
+  return last;
+}
+
 TEST(ColumnReaderTest, WhatMakesTheFirstRecordAHeader) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   using Header = ColumnReader::Header;
@@ -212,6 +223,7 @@ TEST(ColumnReaderTest, WhatMakesTheFirstRecordAHeader) {
       {{"Name,E-mail,\x89\x40"}, Header::kFound},
       // Two plain fields are a file without a header; so is a record without an address column.
       {{"Name,E-mail Address"}, Header::kNone},
+      {{"E-mail Address,Name"}, Header::kNone},
       {{"Name,Phone,Notes"}, Header::kNone},
       {{"\"Name\",\"E-mail Type\""}, Header::kNone},
       // An at sign anywhere in the first record.
@@ -221,17 +233,50 @@ TEST(ColumnReaderTest, WhatMakesTheFirstRecordAHeader) {
       // Not ended yet.
       {{""}, Header::kOpen},
       {{"\"Name,Notes,E-mail"}, Header::kOpen},
+      {{"\"Name,Notes,E-mail", "a@x"}, Header::kOpen},
+      // Larger than any header row (64 KiB with the line ends), however few bytes its fields
+      // hold: the line is not taken.
+      {{"Name,Notes,E-mail," + Text(65536 - 18, 'x')}, Header::kFound},
+      {{"Name,Notes,E-mail," + Text(65536 - 17, 'x')}, Header::kTooLarge},
+      {{"\"Name", Text(65536 - 15, ','), "\",E-mail"}, Header::kFound},
+      {{"\"Name", Text(65536 - 14, ','), "\",E-mail"}, Header::kTooLarge},
+      // (Each of these lines ends the quoted field, then has empty fields, then opens another.)
+      {{"\"Name,E-mail", "\"" + Text(40000, ',') + "\"", "\"" + Text(40000, ',') + "\""},
+       Header::kTooLarge},
   };
   for (const Case& c : cases) {
-    EntryLines entries;
-    ColumnReader columns(',', entries);
-    Header last = Header::kOpen;
     Text shown;
-    for (const Text& line : c.lines) {
-      last = columns.TakeHeaderLine(line);
-      shown += Escaped(line) + " / ";
-    }
-    EXPECT_EQ(last, c.last) << shown;
+    for (const Text& line : c.lines)
+      shown += Escaped(line.substr(0, 40)) + " / ";
+    EXPECT_EQ(LastOfHeaderLines(c.lines, ColumnReader::TwoFields::kNone), c.last) << shown;
+  }
+}
+
+TEST(ColumnReaderTest, TwoFieldsWithTheAddressFirstWhereTheReaderAllowsThem) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  using Header = ColumnReader::Header;
+  struct Case {
+    Text line;
+    Header allowed;  // with TwoFields::kAddressThenName
+  };
+  const Case cases[] = {
+      {"email,name", Header::kFound},
+      {" E-mail Address , Display Name ", Header::kFound},
+      {"E-Mail-Adresse,Nachname", Header::kFound},
+      {"email,nick name", Header::kFound},
+      {"email,notes", Header::kNone},
+      {"email,phone", Header::kNone},
+      {"email,email 2", Header::kNone},
+      {"name,email", Header::kNone},
+      {"email", Header::kNone},
+      {"email,name,", Header::kFound},  // three fields
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LastOfHeaderLines({c.line}, ColumnReader::TwoFields::kAddressThenName), c.allowed)
+        << Escaped(c.line);
+    const Header without = c.line.ends_with(",") ? Header::kFound : Header::kNone;
+    EXPECT_EQ(LastOfHeaderLines({c.line}, ColumnReader::TwoFields::kNone), without)
+        << Escaped(c.line);
   }
 }
 

@@ -1,5 +1,9 @@
+#include <array>
 #include <bit>
+#include <iterator>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "readers/columns.h"
 #include "readers/readers.h"
@@ -99,39 +103,159 @@ void AddLineEntry(std::string_view line, const LeadByteSet& leadBytes, Text& ent
   entries.Add(entry);
 }
 
-}  // namespace
+// Reads a CSV file: first the search for its header row, then each record after it by the
+// header's columns, or, in a file without one, each line by itself.
+//
+// A record tried as a header is read at each of the separators, its extent as RFC 4180 gives it
+// at that separator (a quote opens a field only where the separator has just ended one), and the
+// reading with the most fields is the record (the first separator's on a tie): its fields are
+// tested, and the lines that the other readings took after its end are read again as what
+// follows it. The header is the first of the first 16 records that is one; those before it are
+// passed over. A record before it that holds an at sign, or that is larger than any header row at
+// one of the separators, ends the search: then every line of the file is read by itself.
+class CsvReading {
+ public:
+  explicit CsvReading(EntryLines& entries) : entries_(entries) { StartRecordTried(); }
 
-// A file whose first record is a header row naming its columns (the export of a mail program or
-// a web mail) is read by those columns. Any other file is read line by line, each line by itself.
-// The source is split into lines as the string list loads a file (CR, LF or CR LF; a NUL ends
-// the text), line by line as it is read.
-void ImportCsv(const ReaderRun& run) {
-  enum class Reading { kFirstRecord, kColumns, kLines };
-  const LeadByteSet& leadBytes = LeadBytes();
-  ColumnReader columns(',', run.entries);
-  Reading reading = Reading::kFirstRecord;
-  Text entry;
-  ReadLinesOfFile(run.files, run.source, NulBytes::kEndText, [&](std::string_view line) {
-    if (reading == Reading::kColumns) {
-      columns.TakeLine(line);
-      return;
+  void TakeLine(std::string_view line) {
+    switch (reading_) {
+      case Reading::kColumns:
+        columns_->TakeLine(line);
+        break;
+      case Reading::kLines:
+        AddLineEntry(line, leadBytes_, entry_, entries_);
+        break;
+      case Reading::kHeader:
+        TryAsHeader(line);
+        break;
     }
-    if (reading == Reading::kFirstRecord) {
-      switch (columns.TakeHeaderLine(line)) {
-        case ColumnReader::Header::kOpen:
-          return;
-        case ColumnReader::Header::kFound:
-          reading = Reading::kColumns;
-          return;
-        case ColumnReader::Header::kNone:
-          reading = Reading::kLines;
-          break;
+  }
+
+  void Finish();
+
+ private:
+  enum class Reading { kHeader, kColumns, kLines };
+  // In the order that a tie between them goes.
+  static constexpr char kSeparators[] = {',', ';', '\t'};
+  static constexpr std::size_t kSeparatorCount = std::size(kSeparators);
+  // How many records, empty lines not counted, may stand before the header.
+  static constexpr int kRecordsTried = 16;
+
+  void StartRecordTried();
+  void TryAsHeader(std::string_view line);
+  // Every reading of the record tried has ended, or one would be larger than any header row.
+  // `line` is the line just taken, or null at the end of the source.
+  void Decide(const std::string_view* line);
+
+  EntryLines& entries_;
+  const LeadByteSet& leadBytes_ = LeadBytes();
+  Reading reading_ = Reading::kHeader;
+  // The record tried as a header: its reading at each separator, how each stands, and the number
+  // of lines that each took till the record ended.
+  std::vector<ColumnReader> readings_;
+  std::array<ColumnReader::Header, kSeparatorCount> states_{};
+  std::array<std::size_t, kSeparatorCount> extents_{};
+  // Its lines taken so far but the last, one after the other, and where each ends.
+  Text heldLines_;
+  std::vector<std::size_t> heldEnds_;
+  bool begun_ = false;
+  int recordsTried_ = 0;
+  std::optional<ColumnReader> columns_;  // once the header is found
+  Text entry_;
+};
+
+void CsvReading::StartRecordTried() {
+  readings_.clear();
+  for (const char separator : kSeparators)
+    readings_.emplace_back(separator, entries_, ColumnReader::TwoFields::kAddressThenName);
+  states_.fill(ColumnReader::Header::kOpen);
+  heldLines_.clear();
+  heldEnds_.clear();
+  begun_ = false;
+}
+
+void CsvReading::TryAsHeader(std::string_view line) {
+  if (!begun_ && line.empty())
+    return;  // empty lines before a record
+  begun_ = true;
+  bool open = false;
+  for (std::size_t k = 0; k < kSeparatorCount; ++k) {
+    if (states_[k] != ColumnReader::Header::kOpen)
+      continue;
+    states_[k] = readings_[k].TakeHeaderLine(line);
+    extents_[k] = heldEnds_.size() + 1;
+    open = open || states_[k] == ColumnReader::Header::kOpen;
+  }
+  if (open) {
+    heldLines_.append(line);
+    heldEnds_.push_back(heldLines_.size());
+    return;
+  }
+  Decide(&line);
+}
+
+void CsvReading::Finish() {
+  // The source may end inside the record tried, which then ends with it; the lines read again
+  // after it may begin another.
+  while (reading_ == Reading::kHeader && begun_) {
+    for (std::size_t k = 0; k < kSeparatorCount; ++k) {
+      if (states_[k] == ColumnReader::Header::kOpen) {
+        states_[k] = readings_[k].FinishHeader();
+        extents_[k] = heldEnds_.size();
       }
     }
-    AddLineEntry(line, leadBytes, entry, run.entries);
-  });
-  if (reading == Reading::kColumns)
-    columns.Finish();
+    Decide(nullptr);
+  }
+  if (reading_ == Reading::kColumns)
+    columns_->Finish();
+}
+
+void CsvReading::Decide(const std::string_view* line) {
+  // A record larger than any header row at one of the separators ends the search, as does an
+  // at sign in the record.
+  bool tooLarge = false;
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < kSeparatorCount; ++k) {
+    tooLarge = tooLarge || states_[k] == ColumnReader::Header::kTooLarge;
+    if (readings_[k].HeaderFields() > readings_[best].HeaderFields())
+      best = k;
+  }
+  // The lines to read again: every line of the record tried where the file is read line by line,
+  // else those after the record.
+  std::size_t again = 0;
+  if (tooLarge || readings_[best].HeaderHoldsAtSign()) {
+    reading_ = Reading::kLines;
+  } else {
+    again = extents_[best];
+    if (states_[best] == ColumnReader::Header::kFound) {
+      columns_.emplace(std::move(readings_[best]));
+      reading_ = Reading::kColumns;
+    } else if (++recordsTried_ == kRecordsTried) {
+      reading_ = Reading::kLines;
+    }
+  }
+  const Text held = std::move(heldLines_);
+  const std::vector<std::size_t> ends = std::move(heldEnds_);
+  StartRecordTried();
+  for (std::size_t i = again; i < ends.size(); ++i) {
+    const std::size_t start = i == 0 ? 0 : ends[i - 1];
+    TakeLine(std::string_view(held).substr(start, ends[i] - start));
+  }
+  if (line != nullptr && again <= ends.size())
+    TakeLine(*line);
+}
+
+}  // namespace
+
+// A file whose first record, or one of the first after a title, is a header row naming its
+// columns (the export of a mail program, a web mail or a spreadsheet) is read by those columns.
+// Any other file is read line by line, each line by itself. The source is split into lines as the
+// string list loads a file (CR, LF or CR LF; a NUL ends the text), line by line as it is read.
+void ImportCsv(const ReaderRun& run) {
+  CsvReading reading(run.entries);
+  ReadLinesOfFile(run.files, run.source, NulBytes::kEndText,
+                  [&reading](std::string_view line) { reading.TakeLine(line); });
+  reading.Finish();
 }
 
 }  // namespace selvane

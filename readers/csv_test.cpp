@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/scripted/scripted_platform.h"
 #include "readers/reader_test_support.h"
 #include "readers/readers.h"
@@ -388,6 +390,133 @@ TEST(ImportCsvByColumnsTest, WithoutAHeaderEveryLineIsReadAsBefore) {
   // Two quoted fields make a header: the quotes are no longer part of the entry.
   EXPECT_EQ(ImportCsvBytes("\"Name\",\"E-mail Address\"\r\n\"A\",\"a@x\"\r\n"),
             std::vector<Text>{"A: a@x"});
+}
+
+// The separator of a header row: the one of comma, semicolon and tab that gives it the most
+// fields, a quote opening a field only where that separator has just ended one.
+TEST(ImportCsvByColumnsTest, TheSeparatorThatGivesTheHeaderTheMostFields) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          // A spreadsheet's semicolons, every field quoted: at the comma this is one quoted field.
+          {testing::CrLfLines({"\"Name\";\"E-mail\";\"Notes\"", "\"A\";\"a@x\";\"one; two\"",
+                               "\"B, Jr.\";\"b@y\";\"\""}),
+           {"A: a@x" + kBreak + "one; two", "B, Jr.: b@y"}},
+          {testing::CrLfLines({"Vorname;Nachname;E-Mail-Adresse;Notizen",
+                               "Christian;Baumann;c.baumann@example.de;\"Kunde;", "seit 2019\"",
+                               kTaro + ";" + kYamada + ";taro@example.jp;"}),
+           {"Christian Baumann: c.baumann@example.de" + kBreak + "Kunde;\\nseit 2019",
+            kYamada + " " + kTaro + ": taro@example.jp"}},
+          // Tabs, in quotes too; commas and semicolons are bytes of the fields.
+          {testing::CrLfLines({"\"First Name\"\t\"Last Name\"\t\"E-mail Address\"\tNotes",
+                               "\"Taro\"\tYamada\t\"t@x\"\t\"a, b; c\tand\"",
+                               "Jo, Q\t\tj@x;k@y\t"}),
+           {"Taro Yamada: t@x" + kBreak + "a, b; c\tand", "Jo, Q: j@x;k@y"}},
+          // A tie goes to the comma, then the semicolon: each reading has three fields here.
+          {testing::CrLfLines({"Name,E-mail;x,Notes;y", "A,a@x;1,n;2"}), {"A: a@x;1"}},
+          {testing::CrLfLines({"Name;E-mail\tx;Notes\ty", "A;a@x\t1;n\t2"}), {"A: a@x\t1"}},
+          // The comma opens a quote that the semicolons' reading has inside its last field: the
+          // header is the one line that the semicolons give it, and the lines that the comma's
+          // reading took after it are read again as records.
+          {testing::CrLfLines({"Name;E-mail;Phone,\"x", "A;a@x;1", "B;b@y;2\""}),
+           {"A: a@x", "B: b@y"}},
+      });
+}
+
+// Some exports put a title or a few lines before the header row: the first of the first 16
+// records that is a header is the header, and those before it are passed over, while none of them
+// holds an at sign.
+TEST(ImportCsvByColumnsTest, AHeaderAfterAPreamble) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  const Text header = "First Name,Last Name,E-mail";
+  const Text record = "Taro,Yamada,t@x";
+  const std::vector<Text> byColumns = {"Taro Yamada: t@x"};
+  const std::vector<Text> byLines = {"Taro: Yamada,t@x"};
+  // n records before the header, with empty lines between them.
+  const auto preamble = [](int n) {
+    Text lines;
+    for (int i = 1; i <= n; ++i)
+      lines += "Title " + std::to_string(i) + "\r\n\r\n";
+    return lines;
+  };
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          {testing::CrLfLines({"Contacts", "Exported 2024-05-01, 10:00", "", header, record}),
+           byColumns},
+          {testing::CrLfLines({"\"My contacts, 2024\"", "\"Name\";\"Phone\"", header, record}),
+           byColumns},
+          // A title over two lines at one separator and over one at another: the lines that the
+          // record tried did not hold are tried again. (At the comma the title is two fields over
+          // two lines, at the semicolon three on the first: so the second line is a record of its
+          // own.)
+          {testing::CrLfLines(
+               {"Export,\"Kunden;Lieferanten;Partner", "2024\"", "Name;E-mail;Notes", "A;a@x;n"}),
+           {"A: a@x" + kBreak + "n"}},
+          {preamble(15) + testing::CrLfLines({header, record}), byColumns},
+          {preamble(16) + testing::CrLfLines({header, record}), byLines},
+          // An at sign before the header: every line is read by itself.
+          {testing::CrLfLines({"Exported by owner@example.jp", header, record}), byLines},
+          {testing::CrLfLines({"Title", "Owner,owner@x,n", "", header, record}),
+           {"Owner: owner@x" + kBreak + "n", "Taro: Yamada,t@x"}},
+          {testing::CrLfLines({"\"Title", "owner@x\"", header, record}), byLines},
+          // 89 40 is 院, whose second byte is no at sign.
+          {testing::CrLfLines({"\x89\x40", header, record}), byColumns},
+          // A record larger than any header row ends the search too.
+          {testing::CrLfLines({Text(70000, 'x'), header, record}), byLines},
+      });
+}
+
+// A header of two plain fields is read by its columns where the address comes first (its rows
+// would give nothing line by line); in the other order it keeps the line reading.
+TEST(ImportCsvByColumnsTest, TwoFieldsWithTheAddressFirst) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  // メールアドレス,名前
+  const Text mailAddressJa = "\x83\x81\x81\x5B\x83\x8B" + kAddressKana;
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          {testing::CrLfLines({"email,name", "a@x,Taro", "b@y,", ",Nobody"}),
+           {"Taro: a@x", ": b@y"}},
+          {testing::CrLfLines({"E-mail Address,Name", " a@x ,Taro Yamada,extra"}),
+           {"Taro Yamada: a@x"}},
+          {testing::CrLfLines({mailAddressJa + ",\x96\xBC\x91\x4F", "a@x," + kYamada}),
+           {kYamada + ": a@x"}},
+          {testing::CrLfLines({"email;First Name", "a@x;Taro"}), {"Taro: a@x"}},
+          {testing::CrLfLines({"Email\tNickname", "a@x\tTaro"}), {"Taro: a@x"}},
+          // The other order, or a second field that is no name: read line by line, as before.
+          {testing::CrLfLines({"name,email", "Taro,a@x,memo"}), {"Taro: a@x" + kBreak + "memo"}},
+          {testing::CrLfLines({"Name,E-mail Address", "Taro,a@x"}), {"Taro: a@x"}},
+          {testing::CrLfLines({"email,phone", "a@x,123", "Taro,t@x"}), {"Taro: t@x"}},
+          {testing::CrLfLines({"email,notes", "a@x,memo"}), {}},
+      });
+}
+
+// Outlook in German, with the column that shows each address with its name.
+TEST(ImportCsvByColumnsTest, GermanColumnNames) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportCsv,
+      {
+          {testing::CrLfLines(
+               {"\"Anrede\",\"Vorname\",\"Weitere Vornamen\",\"Nachname\",\"Firma\","
+                "\"E-Mail-Adresse\",\"E-Mail-Typ\",\"E-Mail: Angezeigter Name\","
+                "\"E-Mail 2: Adresse\",\"E-Mail 2: Typ\",\"E-Mail 2: Angezeigter Name\","
+                "\"Notizen\"",
+                "\"Herr\",\"Christian\",\"Maria\",\"Baumann\",\"Beispiel GmbH\","
+                "\"c.baumann@example.de\",\"SMTP\",\"Christian Baumann (c.baumann@example.de)\","
+                "\"christian@example.com\",\"SMTP\",\"Christian Baumann (christian@example.com)\","
+                "\"Kunde seit 2019",
+                "ruft gern an\"",
+                "\"\",\"\",\"\",\"Mueller\",\"\",\"\",\"\",\"Mueller (m@example.de)\","
+                "\"m@example.de\",\"SMTP\",\"\",\"\""}),
+           {"Christian Maria Baumann: c.baumann@example.de" + kBreak +
+                "Kunde seit 2019\\nruft gern an",
+            "Christian Maria Baumann: christian@example.com" + kBreak +
+                "Kunde seit 2019\\nruft gern an",
+            "Mueller: m@example.de"}},
+      });
 }
 
 // A close that fails is an error, as it is for the readers that go through the line reader.

@@ -29,8 +29,9 @@ struct ReaderRun {
   bool converted = false;
 };
 
-// ".csv": a file whose first record is a header row naming an address column gives one entry
-// line per address of each record after it. Any other file is read line by line, and each line
+// ".csv": a file whose first record, or one of its first 16 after a title, is a header row naming
+// an address column (its fields separated by commas, semicolons or tabs) gives one entry line per
+// address of each record after it. Any other file is read line by line, and each line
 // "name,address[,...,notes]" becomes an entry line; every other line is passed over.
 void ImportCsv(const ReaderRun& run);
 

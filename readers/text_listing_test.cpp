@@ -152,8 +152,12 @@ TEST(ImportTextListingTest, AnyOtherFirstLineIsTheNameOfAListing) {
           {testing::CrLfLines({"\"Name\tNotes\tE-mail", kLabel, "a@x\"\tb"}),
            {"\"Name\tNotes\tE-mail: a@x\"\tb"}},
           {testing::CrLfLines({"Name\tPhone\tNotes", kLabel, "a@x"}), {"Name\tPhone\tNotes: a@x"}},
-          // The header must be the first line.
+          // The header must be the first line, with tabs, and of three fields or a quoted one:
+          // what the CSV reader looks for beyond that is not looked for here.
           {testing::CrLfLines({"", kTabHeader, "A\t\t\t\ta@x\t\t"}), {}},
+          {testing::CrLfLines({"Title", kTabHeader, "A\t\t\t\ta@x\t\t"}), {}},
+          {testing::CrLfLines({"Name;E-mail;Notes", kLabel, "a@x"}), {"Name;E-mail;Notes: a@x"}},
+          {testing::CrLfLines({"email\tname", kLabel, "a@x"}), {"email\tname: a@x"}},
       });
 }
 
