@@ -143,16 +143,11 @@ std::string_view TrimmedBlanks(std::string_view text, const LeadByteSet& leadByt
   return text.substr(first, end - first);
 }
 
-// The first `byte` from `from` on, or kNone. Most fields are short or empty: their first bytes
-// are looked at one by one, before memchr takes over for a long field.
+// The first `byte` from `from` on, or kNone: sixteen bytes at a time, short fields and long ones
+// alike.
 std::size_t FindByte(std::string_view line, char byte, std::size_t from) {
-  constexpr std::size_t kNear = 16;
-  const std::size_t near = std::min(line.size(), from + kNear);
-  for (std::size_t i = from; i < near; ++i) {
-    if (line[i] == byte)
-      return i;
-  }
-  return near == line.size() ? kNone : line.find(byte, near);
+  const std::size_t at = FirstOfTwo(line, byte, byte, from);
+  return at == line.size() ? kNone : at;
 }
 
 bool HoldsAtSign(std::string_view text) {
