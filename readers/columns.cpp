@@ -473,9 +473,9 @@ void ColumnReader::MakeNotes() {
   // Each line break (CR LF, CR or LF) is the book's "\n".
   std::size_t start = 0;
   for (;;) {
-    const std::size_t lineBreak = notes.find_first_of("\r\n", start);
-    notesText_.append(notes.substr(start, lineBreak == kNone ? kNone : lineBreak - start));
-    if (lineBreak == kNone)
+    const std::size_t lineBreak = FirstLineBreak(notes, start);
+    notesText_.append(notes.substr(start, lineBreak - start));
+    if (lineBreak == notes.size())
       break;
     notesText_.append("\\n");
     start = lineBreak + 1;
