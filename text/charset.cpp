@@ -775,10 +775,11 @@ class DecodingInputFile final : public platform::InputFile {
   };
 
   // Reads the next piece of the raw file into pieces_[k] and has it converted. The pieces grow
-  // while the file fills them, from 64 KiB to 1 MiB: a small file costs little, and a large one
-  // wakes the converting thread seldom.
+  // while the file fills them, from 64 KiB to 256 KiB: a small file costs little, and a piece
+  // with its text stays in the processors' caches on its way from the read to the reader
+  // (pieces of 1 MiB did not, and were slower for it).
   void StartPiece(int k) {
-    constexpr std::size_t kLargestPiece = 1024 * 1024;
+    constexpr std::size_t kLargestPiece = 256 * 1024;
     Piece& piece = pieces_[k];
     piece.raw.resize(pieceSize_);
     std::size_t got = 0;

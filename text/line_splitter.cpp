@@ -9,9 +9,10 @@ namespace selvane {
 namespace {
 
 // A file is read in pieces of the first size, doubled each time a piece fills them up to the
-// largest: a small file costs little memory, a large one few calls.
+// largest: a small file costs little memory, a large one few calls, and the largest stays in the
+// processor's cache while it is split (pieces of 1 MiB did not, and were slower for it).
 constexpr std::size_t kFirstReadPiece = 64 * 1024;
-constexpr std::size_t kLargestReadPiece = 1024 * 1024;
+constexpr std::size_t kLargestReadPiece = 256 * 1024;
 
 }  // namespace
 
