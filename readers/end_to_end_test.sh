@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the built program on sources of each line-based format (.ldif, .txt, .vcf, .adr) as a user
-# would, and checks the address book it writes byte for byte, the nickname question of .adr
-# files, and what a source that cannot be opened leaves behind.
+# Runs the built program on sources of each line-based format (.ldif, .txt, .vcf, .adr) and on a
+# spreadsheet's CSV as a user would, and checks the address book it writes byte for byte, the
+# nickname question of .adr files, and what a source that cannot be opened leaves behind.
 #   end_to_end_test.sh path/to/selvane-import
 set -u
 source "$(dirname "$0")/../app/end_to_end_lib.sh" "$1"
@@ -220,6 +220,27 @@ for answer in n none; do
     "Name A: a@x${notes}x3${nl}x5${nl}x6\r\nName B: b@y${notes}${nl}${nl}\r\nEND GROUP\r\n" \
     ".adr answered $answer"
 done
+
+# ---- CSV as a European spreadsheet writes it: "CSV UTF-8" with a byte-order mark, semicolons
+# between the fields, a title row and an empty row (each of empty fields) above the header, a
+# semicolon and a line break inside quoted notes, a comma inside a quoted name; then a row without
+# an address. 山田 太郎 and the notes 取引先 / 二行目 become code page 932.
+
+fresh
+printf '\xEF\xBB\xBFAdressliste 2024;;;\r\n;;;\r\nName;E-Mail;Telefon;Notizen\r\n' \
+  >"$work/run/spreadsheet.csv"
+printf '"Baumann, Christian";c.baumann@example.de;+49 30 1234;"Kunde; seit 2019"\r\n' \
+  >>"$work/run/spreadsheet.csv"
+printf '\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E;taro@example.jp;;"\xE5\x8F\x96\xE5\xBC\x95\xE5\x85\x88\r\n' \
+  >>"$work/run/spreadsheet.csv"
+printf '\xE4\xBA\x8C\xE8\xA1\x8C\xE7\x9B\xAE"\r\nNiemand;;;\r\n' >>"$work/run/spreadsheet.csv"
+run spreadsheet.csv book
+expect_status 0 "a spreadsheet's CSV"
+expect_grouped_book "$work/run/book" \
+  "Baumann, Christian: c.baumann@example.de${notes}Kunde; seit 2019\r\n\x8E\x52\x93\x63 \x91\xBE\x98\x59: taro@example.jp${notes}\x8E\xE6\x88\xF8\x90\xE6${nl}\x93\xF1\x8D\x73\x96\xDA\r\nEND GROUP\r\n" \
+  "a spreadsheet's CSV"
+expect_contains "$out" "2 件のアドレスを追加しました．" "a spreadsheet's CSV: the count"
+expect_contains "$out" "UTF-8 から変換しました．" "a spreadsheet's CSV: converted"
 
 # ---- a source that cannot be opened
 

@@ -526,6 +526,11 @@ test_csv_outlook() { charset_case csv_outlook csv_outlook.csv none csv_outlook.e
 # Google Contacts: UTF-8 with a byte-order mark (converted without a question), the name made of
 # the given and family names where the name column is empty.
 test_csv_google() { charset_case csv_google csv_google.csv none csv_google.expected; }
+# A European spreadsheet's "CSV UTF-8": semicolons between the fields, a title row and a row of
+# empty fields above the header, a semicolon and a line break inside quoted notes.
+test_csv_spreadsheet() {
+  charset_case csv_spreadsheet csv_spreadsheet.csv none csv_spreadsheet.expected
+}
 
 # A "rootPath" of another type than text: the error box, and the program ends.
 test_registry_wrong_type() {
@@ -818,6 +823,7 @@ run_case test_charset_utf8_bom
 run_case test_charset_utf16le
 run_case test_csv_outlook
 run_case test_csv_google
+run_case test_csv_spreadsheet
 run_case test_charset_vcard_yes
 run_case test_charset_vcard_no
 run_case test_charset_vcard_closed
