@@ -1,5 +1,7 @@
 // ".csv": whole sources through ImportCsv, read line by line or, after a header row, by columns.
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_fuzz.h"
@@ -42,6 +44,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.empty() && text.back() != '\r' && text.back() != '\n')
       ++lines;
     Require(fuzzed.result.entries.size() <= lines, "one entry per source line at most");
+  }
+  // The header is looked for among the first 16 records: a title line before a source of 15
+  // lines at most is passed over, whatever the source is read by.
+  const ReaderKind kind = {ImportCsv, kColumnBytes, '\0'};
+  const auto nonEmptyLines = [](std::string_view bytes) {
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+      const std::size_t end = FirstLineBreak(bytes, start);
+      count += end > start ? 1 : 0;
+      start = end + 1;
+    }
+    return count;
+  };
+  if (nonEmptyLines(text) <= 15) {
+    Require(
+        RunReader(kind, "Title\r\n" + Text(raw), fuzzed.options).entries == fuzzed.result.entries,
+        "a title line before the header is passed over");
+  }
+  // A first line with an at sign makes every line be read by itself, so that another such line
+  // before it only adds its own entry.
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == '\r' || text[first] == '\n'))
+    ++first;
+  const std::string_view firstLine = text.substr(first, FirstLineBreak(text, first) - first);
+  if (LastCharPos("@", firstLine) > 0) {
+    std::vector<Text> expected = {"x: a@"};
+    expected.insert(expected.end(), fuzzed.result.entries.begin(), fuzzed.result.entries.end());
+    Require(RunReader(kind, "x,a@\r\n" + Text(raw), fuzzed.options).entries == expected,
+            "an at sign in the first record makes the file be read line by line");
   }
   for (const Text& entry : fuzzed.result.entries) {
     Require(entry.find_first_of(std::string_view("\n\0", 2)) == Text::npos,
