@@ -314,6 +314,11 @@ TEST_F(RunTest, AFailedWriteNeverLosesTheBook) {
        [](const RunTest&) { return kWriteError; }},
       {"close", [](auto& s) { s.FailCall(FileCall::kCloseOutput, 1117); },
        [](const RunTest&) { return kWriteError; }},
+      {"set the older backup aside",
+       [](auto& s) {
+         s.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kSetAsideBackup);
+       },
+       [](const RunTest& t) { return CannotRename(t.backup); }},
       {"keep the backup",
        [](auto& s) { s.FailCall(FileCall::kReplaceKeepingBackup, 5, 1, ReplaceStep::kKeepBackup); },
        [](const RunTest& t) { return CannotRename(t.book); }},

@@ -94,9 +94,10 @@ class OutputFile {
 
 // The step of ReplaceKeepingBackup that failed.
 enum class ReplaceStep {
-  kKeepBackup,  // the previous file could not be put under the backup name
-  kPutInPlace,  // the replacement could not be put under the target name
-  kPutBack,     // nor could the previous file go back: it is now under the backup name alone
+  kSetAsideBackup,  // the older file under the backup name could not be set aside
+  kKeepBackup,      // the previous file could not be put under the backup name
+  kPutInPlace,      // the replacement could not be put under the target name
+  kPutBack,         // nor could the previous file go back: it is now under the backup name alone
 };
 
 // Keeps other runs of this tool from updating a file while it is held; released when it goes.

@@ -63,6 +63,9 @@ void ReplacementFile::PutInPlace(const Text& backupPath) {
   } else {
     platform::ReplaceStep failed = platform::ReplaceStep::kPutInPlace;
     if (!files_.ReplaceKeepingBackup(target_, path_, backupPath, &failed).ok()) {
+      // The message names the file that did not move.
+      if (failed == platform::ReplaceStep::kSetAsideBackup)
+        throw Error(FormatWithPath(messages::kCannotRenameFile, backupPath));
       if (failed == platform::ReplaceStep::kKeepBackup)
         throw Error(FormatWithPath(messages::kCannotRenameFile, target_));
       platform::ScreenText message = FormatWithPath(messages::kCannotCreateFile, target_);

@@ -540,7 +540,7 @@ class PosixFileSystem final : public FileSystem {
     if (struct stat older{}; Lstat(backup, &older) == 0 && !S_ISDIR(older.st_mode)) {
       aside = FreshTemporaryName(target);
       if (const int error = RenameNoReplace(backup, aside); error != 0) {
-        *failed = ReplaceStep::kKeepBackup;
+        *failed = ReplaceStep::kSetAsideBackup;
         return StatusOfOpenErrno(error, backup);
       }
     }

@@ -388,7 +388,7 @@ class Win32FileSystem final : public FileSystem {
     if (FileExists(backup)) {
       aside = NewNameBeside(target, ".bak");
       if (!Move(backup, aside)) {
-        *failed = ReplaceStep::kKeepBackup;
+        *failed = ReplaceStep::kSetAsideBackup;
         return LastError();
       }
     }
