@@ -260,7 +260,11 @@ FileChoice ChooseFiles(platform::Platform& system) {
     choice.source = openDialog.fileName;
   } else {
     choice.source = arguments[0];
-    if (!system.FileExists(choice.source)) {
+    bool found = false;
+    // A source that cannot even be looked at is an error; one that is not there, nothing to do.
+    if (!system.FindFile(choice.source, &found).ok())
+      throw Error(FormatWithPath(messages::kCannotOpenFile, choice.source));
+    if (!found) {
       ShowApplicationError(system, FormatWithPath(messages::kCannotOpenFile, choice.source));
       return choice;
     }

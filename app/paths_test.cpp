@@ -38,7 +38,10 @@ class PathRules final : public platform::FileSystem {
                                     platform::Bytes*) override {
     return Unused();
   }
-  bool FileExists(const platform::Bytes&) override { return false; }
+  platform::FileStatus FindFile(const platform::Bytes&, bool* found) override {
+    *found = false;
+    return platform::FileStatus::Ok();
+  }
   platform::FileStatus RemoveFile(const platform::Bytes&) override { return Unused(); }
   platform::FileStatus RenameFile(const platform::Bytes&, const platform::Bytes&) override {
     return Unused();

@@ -183,6 +183,26 @@ TEST_F(StartTest, ArgumentsThatCannotRunSayWhy) {
   EXPECT_FALSE(testing::Exists(book));
 }
 
+// A source that cannot be looked at (a folder on its way that may not be searched) is an error,
+// told before any dialog as a missing source is; an unreadable file is an error too.
+TEST_F(StartTest, ASourceThatCannotBeLookedAtIsAnError) {
+  // ﾌｧｲﾙ <source> は開けません.
+  const Text cannotOpen =
+      "\xCC\xA7\xB2\xD9 " + source + " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1.";
+  for (const std::vector<Text>& arguments : {std::vector<Text>{source}, {source, book}}) {
+    SCOPED_TRACE(arguments.size());
+    platform::ScriptedPlatform fresh;
+    fresh.commandLine = arguments;
+    fresh.FailCall(platform::FileCall::kFindFile, platform::errors::kAccessDenied);
+    EXPECT_EQ(RunProgram(fresh), kExitErrorShown);
+    EXPECT_TRUE(fresh.dialogs.empty());
+    ASSERT_EQ(fresh.boxes.size(), 1u);
+    EXPECT_EQ(Escaped(fresh.boxes[0].message.Flat()), Escaped(cannotOpen));
+    EXPECT_FALSE(fresh.cameOnScreen);
+  }
+  EXPECT_FALSE(testing::Exists(book));
+}
+
 // The source's format is checked before the save dialog asks for the book.
 TEST_F(StartTest, AnUnsupportedFormatIsToldBeforeTheBookIsAskedFor) {
   const Text sheet = folder / "in.xls";

@@ -27,7 +27,10 @@ class MemoryFiles final : public platform::FileSystem {
   platform::FileStatus CreateBeside(const platform::Bytes& target,
                                     std::unique_ptr<platform::OutputFile>* file,
                                     platform::Bytes* path) override;
-  bool FileExists(const platform::Bytes& path) override { return path == path_; }
+  platform::FileStatus FindFile(const platform::Bytes& path, bool* found) override {
+    *found = path == path_;
+    return platform::FileStatus::Ok();
+  }
   platform::FileStatus RemoveFile(const platform::Bytes& path) override;
   platform::FileStatus RenameFile(const platform::Bytes& from, const platform::Bytes& to) override;
   platform::FileStatus ReplaceKeepingBackup(const platform::Bytes& target,

@@ -118,8 +118,18 @@ class FileSystem {
   virtual FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
                                   Bytes* path) = 0;
 
-  // True when an entry of that name exists and is not a folder.
-  virtual bool FileExists(const Bytes& path) = 0;
+  // Whether an entry of that name exists and is not a folder, in `*found`. An entry that is not
+  // there (nor a folder on its way) is no failure; a path that cannot be looked at (a folder on
+  // its way that may not be searched) is, and the status says why.
+  virtual FileStatus FindFile(const Bytes& path, bool* found) = 0;
+
+  // True when an entry of that name exists and is not a folder; false also where that cannot be
+  // told.
+  bool FileExists(const Bytes& path) {
+    bool found = false;
+    (void)FindFile(path, &found);
+    return found;
+  }
 
   virtual FileStatus RemoveFile(const Bytes& path) = 0;
 
@@ -182,7 +192,9 @@ class FilesHandedOn : public Interface {
                           Bytes* path) override {
     return files_.CreateBeside(target, file, path);
   }
-  bool FileExists(const Bytes& path) override { return files_.FileExists(path); }
+  FileStatus FindFile(const Bytes& path, bool* found) override {
+    return files_.FindFile(path, found);
+  }
   FileStatus RemoveFile(const Bytes& path) override { return files_.RemoveFile(path); }
   FileStatus RenameFile(const Bytes& from, const Bytes& to) override {
     return files_.RenameFile(from, to);

@@ -509,9 +509,14 @@ class PosixFileSystem final : public FileSystem {
     return FileStatus::Code(errors::kAccessDenied);
   }
 
-  bool FileExists(const Bytes& path) override {
+  FileStatus FindFile(const Bytes& path, bool* found) override {
     struct stat info {};
-    return Stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+    *found = false;
+    if (Stat(path, &info) == 0) {
+      *found = !S_ISDIR(info.st_mode);
+      return FileStatus::Ok();
+    }
+    return errno == ENOENT || errno == ENOTDIR ? FileStatus::Ok() : StatusOfErrno(errno);
   }
 
   FileStatus RemoveFile(const Bytes& path) override {

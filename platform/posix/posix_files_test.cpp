@@ -2,6 +2,7 @@
 // access and name, the temporary files of earlier runs, and the hold of a book between processes.
 #include "platform/platform.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -110,6 +112,36 @@ TEST(PosixFilesTest, TheTemporaryFilesOfEndedRunsAreRemoved) {
   std::vector<Text> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(NamesIn(folder.path()), expected);
+}
+
+// Another user than the tests' own.
+constexpr uid_t kOtherUser = 4301;
+// What a step run as another user gives when that user cannot reach the test's folder.
+constexpr int kFolderUnreachable = 99;
+
+// Runs `step` in a child process as the user `user`, whose only group is `group` (and who is
+// in the group `shared`), and gives what it returns (0 to 98), kFolderUnreachable, or -1 where the
+// child could not become that user or did not end by itself. Only the superuser may do this;
+// the child shares no descriptor that matters, and leaves with _exit.
+int AsUser(uid_t user, gid_t group, gid_t shared, const Bytes& folder,
+           const std::function<int()>& step) {
+  const pid_t child = ::fork();
+  if (child < 0)
+    return -1;
+  if (child == 0) {
+    const gid_t groups[] = {group, shared};
+    if (::setgroups(2, groups) != 0 || ::setresgid(group, group, group) != 0 ||
+        ::setresuid(user, user, user) != 0)
+      ::_exit(100);
+    ::umask(022);
+    if (::access(folder.c_str(), X_OK) != 0)
+      ::_exit(kFolderUnreachable);
+    ::_exit(step());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 100)
+    return -1;
+  return WEXITSTATUS(status);
 }
 
 // Holds the file, giving the status; `*waited` counts the calls of `waiting`.
@@ -252,6 +284,49 @@ TEST(PosixFilesTest, TheOlderBackupGoesOnlyWithASwapThatSucceeds) {
   EXPECT_EQ(ReadFile(book), "new");
   EXPECT_EQ(ReadFile(backup), "old");
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
+}
+
+// A file is found where it is, and nothing is found where nothing is, a missing folder on the
+// way included; where a folder on the way may not be searched, the path cannot be looked at.
+TEST(PosixFilesTest, FindingTellsNothingThereFromAPathThatCannotBeLookedAt) {
+  TempFolder folder;
+  WriteFile(folder / "in.csv", "A,a@x\r\n");
+  ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((folder / "closed").c_str(), 0700), 0);
+  WriteFile(folder / "closed/in.csv", "A,a@x\r\n");
+  struct Case {
+    const char* name;
+    int code;
+    bool found;
+  } const cases[] = {
+      {"in.csv", 0, true},
+      {"absent.csv", 0, false},
+      {"sub", 0, false},  // a folder is no file
+      {"absent/in.csv", 0, false},
+      {"in.csv/x", 0, false},
+      {"closed/in.csv", errors::kAccessDenied, false},
+  };
+  const bool superuser = ::geteuid() == 0;
+  if (!superuser) {
+    ASSERT_EQ(::chmod((folder / "closed").c_str(), 0600), 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto find = [&] {
+      bool found = !c.found;
+      const FileStatus status = SystemFileSystem().FindFile(folder / c.name, &found);
+      return (status.code() == c.code && status.ok() == (c.code == 0) ? 0 : 1) +
+             (found == c.found ? 0 : 2);
+    };
+    // The superuser searches every folder: another user looks.
+    const int result =
+        superuser ? AsUser(kOtherUser, kOtherUser, kOtherUser, folder.path(), find) : find();
+    if (result == kFolderUnreachable) {
+      GTEST_SKIP() << "other users cannot reach the temporary folder";
+    }
+    EXPECT_EQ(result, 0) << "1: the status, 2: found";
+  }
+  (void)::chmod((folder / "closed").c_str(), 0700);
 }
 
 TEST(PosixFilesTest, AbsolutePathsStartAtTheRoot) {

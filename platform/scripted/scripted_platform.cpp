@@ -177,8 +177,12 @@ FileStatus ScriptedPlatform::CreateBeside(const Bytes& target, std::unique_ptr<O
   return status;
 }
 
-bool ScriptedPlatform::FileExists(const Bytes& path) {
-  return files_.FileExists(path);
+FileStatus ScriptedPlatform::FindFile(const Bytes& path, bool* found) {
+  if (const auto fault = NextCall(FileCall::kFindFile)) {
+    *found = false;
+    return FileStatus::Code(fault->code);
+  }
+  return files_.FindFile(path, found);
 }
 
 FileStatus ScriptedPlatform::RemoveFile(const Bytes& path) {

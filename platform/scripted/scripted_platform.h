@@ -29,6 +29,7 @@ enum class FileCall {
   kRenameFile,
   kReplaceKeepingBackup,
   kHoldForUpdate,
+  kFindFile,
 };
 
 class ScriptedPlatform final : public Platform {
@@ -100,7 +101,7 @@ class ScriptedPlatform final : public Platform {
                             std::unique_ptr<InputFile>* file) override;
   FileStatus CreateBeside(const Bytes& target, std::unique_ptr<OutputFile>* file,
                           Bytes* path) override;
-  bool FileExists(const Bytes& path) override;
+  FileStatus FindFile(const Bytes& path, bool* found) override;
   FileStatus RemoveFile(const Bytes& path) override;
   FileStatus RenameFile(const Bytes& from, const Bytes& to) override;
   FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,

@@ -362,11 +362,25 @@ class Win32FileSystem final : public FileSystem {
     return FileStatus::Code(ERROR_FILE_EXISTS);
   }
 
-  bool FileExists(const Bytes& path) override {
+  FileStatus FindFile(const Bytes& path, bool* found) override {
     const SystemPath name(path);
     const DWORD attributes =
         name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    *found = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+      return FileStatus::Ok();
+    // A name that names nothing, however it fails to, is no failure to look.
+    switch (const FileStatus status = LastError(); status.code()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_PATHNAME:
+      case ERROR_DIRECTORY:
+        return FileStatus::Ok();
+      default:
+        return status;
+    }
   }
 
   FileStatus RemoveFile(const Bytes& path) override {
