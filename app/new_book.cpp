@@ -23,13 +23,17 @@ Text GroupHeader(const platform::LocalTime& now) {
 }
 
 // Holds the book for this run; from here on `bookPath` names the file itself, where the path
-// given was a symbolic link. A wait for another run says what it waits for.
+// given was a symbolic link. A wait for another run says what it waits for; a lock file in the
+// way is named where the user can find it.
 void HoldBook(platform::Platform& system, Text& bookPath,
               std::unique_ptr<platform::UpdateLock>* lock) {
   Text file;
-  const platform::FileStatus status = system.HoldForUpdate(bookPath, lock, &file, [&] {
+  Text lockFile;
+  const platform::FileStatus status = system.HoldForUpdate(bookPath, lock, &file, &lockFile, [&] {
     system.ShowStatus(FormatWithPath(messages::kWaitingForBook, bookPath));
   });
+  if (!status.ok() && !lockFile.empty())
+    throw Error(FormatWithPath(messages::kCannotOpenLockFile, system.AbsolutePath(lockFile)));
   if (!status.ok()) {
     throw Error(FormatWithPath(status.code() == platform::errors::kSharingViolation
                                    ? messages::kCannotOpenFile

@@ -52,7 +52,8 @@ class PathRules final : public platform::FileSystem {
     return Unused();
   }
   platform::FileStatus HoldForUpdate(const platform::Bytes&, std::unique_ptr<platform::UpdateLock>*,
-                                     platform::Bytes*, const std::function<void()>&) override {
+                                     platform::Bytes*, platform::Bytes*,
+                                     const std::function<void()>&) override {
     return Unused();
   }
   platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }

@@ -382,6 +382,43 @@ TEST_F(RunTest, ABookThatCannotBeHeldIsNotTouched) {
   }
 }
 
+// A lock file in the way of the hold (here a folder under its name) is named, with where it is,
+// for the user to remove; nothing is written.
+TEST_F(RunTest, ALockFileInTheWayIsNamedAndNothingIsWritten) {
+#ifdef _WIN32
+  const Text lockName = "~AddressBook.selvane-lock";
+#else
+  const Text lockName = ".AddressBook.lock";
+#endif
+  ASSERT_TRUE(std::filesystem::create_directory(folder / lockName));
+  WriteFile(book, "old\r\n");
+  EXPECT_EQ(Convert("A,a@x\r\nB,b@y\r\n"), kExitErrorShown);
+  // ﾛｯｸﾌｧｲﾙ <path> は開けません(CR LF)ほかの取り込みが動いていなければ、このﾌｧｲﾙを削除して
+  // ください.
+  EXPECT_EQ(Messages(),
+            std::vector<Text>{
+                "\xDB\xAF\xB8\xCC\xA7\xB2\xD9 " + system.AbsolutePath(folder / lockName) +
+                " \x82\xCD\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1\r\n\x82\xD9\x82\xA9\x82\xCC"
+                "\x8E\xE6\x82\xE8\x8D\x9E\x82\xDD\x82\xAA\x93\xAE\x82\xA2\x82\xC4\x82\xA2\x82"
+                "\xC8\x82\xAF\x82\xEA\x82\xCE\x81\x41\x82\xB1\x82\xCC\xCC\xA7\xB2\xD9\x82\xF0"
+                "\x8D\xED\x8F\x9C\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2."});
+  EXPECT_EQ(ReadFile(book), "old\r\n");
+  ExpectFiles({lockName, "AddressBook"});
+}
+
+// A book of the longest name that a name may have (255 bytes) is created, then imported into,
+// its backup kept beside it.
+TEST_F(RunTest, ABookOfTheLongestNameIsCreatedAndImportedInto) {
+  const Text name(251, 'b');
+  book = folder / (name + ".txt");
+  EXPECT_EQ(Convert("A,a@x\r\n"), kExitConverted);
+  EXPECT_EQ(ReadFile(book), "A: a@x\r\n");
+  EXPECT_EQ(Convert("B,b@y\r\n"), kExitConverted);
+  EXPECT_EQ(ReadFile(book), "B: b@y\r\nA: a@x\r\n");
+  EXPECT_EQ(ReadFile(folder / (name + ".bak")), "A: a@x\r\n");
+  ExpectFiles({name + ".bak", name + ".txt"});
+}
+
 TEST_F(RunTest, ANewBookThatCannotTakeItsNameLeavesNothing) {
   system.FailCall(FileCall::kRenameFile, 5);
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
@@ -409,7 +446,8 @@ TEST_F(RunTest, ABookThatAnotherRunHoldsIsWaitedForAWhile) {
   WriteFile(book, "old\r\n");
   std::unique_ptr<platform::UpdateLock> other;
   Text held;
-  ASSERT_TRUE(system.HoldForUpdate(book, &other, &held, nullptr).ok());
+  Text lockFile;
+  ASSERT_TRUE(system.HoldForUpdate(book, &other, &held, &lockFile, nullptr).ok());
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
   EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(book)});
   ASSERT_EQ(system.statuses.size(), 1u);

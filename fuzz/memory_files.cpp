@@ -79,7 +79,7 @@ FileStatus MemoryFiles::ReplaceKeepingBackup(const Bytes&, const Bytes&, const B
 }
 
 FileStatus MemoryFiles::HoldForUpdate(const Bytes&, std::unique_ptr<platform::UpdateLock>*, Bytes*,
-                                      const std::function<void()>&) {
+                                      Bytes*, const std::function<void()>&) {
   return FileStatus::Code(platform::errors::kAccessDenied);
 }
 

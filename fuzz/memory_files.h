@@ -39,7 +39,7 @@ class MemoryFiles final : public platform::FileSystem {
                                             platform::ReplaceStep* failed) override;
   platform::FileStatus HoldForUpdate(const platform::Bytes& path,
                                      std::unique_ptr<platform::UpdateLock>* lock,
-                                     platform::Bytes* file,
+                                     platform::Bytes* file, platform::Bytes* lockFile,
                                      const std::function<void()>& waiting) override;
   platform::Bytes AbsolutePath(const platform::Bytes& path) override { return path; }
   platform::Bytes FolderSeparators() override { return "/"; }

@@ -149,9 +149,13 @@ class FileSystem {
   // `*lock` goes. `*file` is the file itself: where `path` is a symbolic link, the file that the
   // link names (which need not exist yet), so that an update goes there and the link stays.
   // Runs that update other files never wait for each other. A wait that lasts a second calls
-  // `waiting` once; one that lasts a minute gives up with kSharingViolation.
+  // `waiting` once; one that lasts a minute gives up with kSharingViolation. Where the hold fails
+  // at a lock file that is in the way (one there already that this run may not open, or that is
+  // no file: a link, a folder), `*lockFile` names it, for the user to remove; it stays empty
+  // otherwise.
   virtual FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                                   Bytes* file, const std::function<void()>& waiting) = 0;
+                                   Bytes* file, Bytes* lockFile,
+                                   const std::function<void()>& waiting) = 0;
 
   // The path from the root, for a message that must locate a file wherever it is read.
   virtual Bytes AbsolutePath(const Bytes& path) = 0;
@@ -204,8 +208,8 @@ class FilesHandedOn : public Interface {
     return files_.ReplaceKeepingBackup(target, replacement, backup, failed);
   }
   FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
-                           const std::function<void()>& waiting) override {
-    return files_.HoldForUpdate(path, lock, file, waiting);
+                           Bytes* lockFile, const std::function<void()>& waiting) override {
+    return files_.HoldForUpdate(path, lock, file, lockFile, waiting);
   }
   Bytes AbsolutePath(const Bytes& path) override { return files_.AbsolutePath(path); }
   Bytes FolderSeparators() override { return files_.FolderSeparators(); }

@@ -207,6 +207,10 @@ bool IsShiftJisCodeset(std::string_view codeset) {
          name == "PCK" || name == "MSKANJI";
 }
 
+bool IsUtf8Codeset(std::string_view codeset) {
+  return Normalized(codeset) == "UTF8";
+}
+
 std::optional<Bytes> ConvertCharset(std::string_view bytes, const char* from, const char* to) {
   Converter convert(from, to);
   if (!convert.valid())

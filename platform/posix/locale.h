@@ -45,6 +45,9 @@ std::vector<std::uint16_t> AnsiFormsOfUnicodeIn(const char* codePage, char16_t f
 // Whether the character set is a Shift-JIS one ("SJIS", "Shift_JIS", "CP932", ...).
 bool IsShiftJisCodeset(std::string_view codeset);
 
+// Whether the character set is UTF-8 ("UTF-8", "utf8").
+bool IsUtf8Codeset(std::string_view codeset);
+
 // The bytes converted from one character set to another (iconv's names); nothing when the bytes
 // are not valid in `from` or a character has no equivalent in `to`.
 std::optional<Bytes> ConvertCharset(std::string_view bytes, const char* from, const char* to);

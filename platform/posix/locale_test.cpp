@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/scoped_locale.h"
+
 namespace selvane::platform {
 namespace {
 
@@ -86,30 +88,6 @@ TEST(LocaleTest, LeadBytesOfTheFileNamesCharacterSet) {
     EXPECT_EQ(IsShiftJisCodeset(c.codeset), c.shiftJis) << c.codeset;
   }
 }
-
-// Sets the locale variables for one test and puts them back.
-class ScopedLocale {
- public:
-  explicit ScopedLocale(const char* name) {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
-      saved_.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
-    }
-    ::setenv("LC_ALL", name, 1);
-  }
-  ~ScopedLocale() {
-    const char* variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i])
-        ::setenv(variables[i], saved_[i]->c_str(), 1);
-      else
-        ::unsetenv(variables[i]);
-    }
-  }
-
- private:
-  std::vector<std::optional<std::string>> saved_;
-};
 
 TEST(LocaleTest, TheCodesetOfALocaleThatIsNotInstalledComesFromItsName) {
   {

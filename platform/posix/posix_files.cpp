@@ -15,11 +15,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/locale.h"
@@ -403,19 +406,155 @@ FileStatus PutReplacementInPlace(const Bytes& target, const Bytes& replacement, 
   return FileStatus::Ok();
 }
 
-// Takes the lock file beside the file: the one that its name names when the lock is had, as a
+// ---- The lock file of a book
+
+// The length of the longest start of `name`, of at most `limit` bytes, that cuts no character of
+// the set that file names are in: a lead byte goes with the byte after it (Shift_JIS, GBK, Big5),
+// a UTF-8 character with its continuation bytes; in the other sets a run of bytes of 0x80 and
+// above is taken whole (the characters of EUC-JP are made of such bytes alone).
+std::size_t WholeCharactersWithin(std::string_view name, std::size_t limit) {
+  const Bytes codeset = LocaleCodeset();
+  const std::vector<ByteRange> leadRanges = LeadByteRangesOfCodeset(codeset);
+  const bool utf8 = IsUtf8Codeset(codeset);
+  const auto byteAt = [name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
+  const auto isLead = [&leadRanges](unsigned char byte) {
+    for (const ByteRange& range : leadRanges) {
+      if (byte >= range.first && byte <= range.last)
+        return true;
+    }
+    return false;
+  };
+  std::size_t end = 0;
+  while (end < name.size()) {
+    std::size_t next = end + 1;
+    if (!leadRanges.empty()) {
+      if (isLead(byteAt(end)))
+        ++next;
+    } else if (utf8) {
+      while (next < name.size() && (byteAt(next) & 0xC0) == 0x80)
+        ++next;
+    } else if (byteAt(end) >= 0x80) {
+      while (next < name.size() && byteAt(next) >= 0x80)
+        ++next;
+    }
+    if (next > limit)
+      break;
+    end = next;
+  }
+  return end;
+}
+
+// The name of the lock file of the file named `name`: "." + name + ".lock" where a name of that
+// length is allowed in the folder, else the name's first characters and a hash of the whole, as
+// long as a name may be: every book that the system allows has a lock file, and every run the
+// same one.
+Bytes LockFileName(const Bytes& name, const Bytes& folder) {
+  const long limit = RetryOnSignal([&] {
+    errno = 0;
+    return ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  });
+  const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  Bytes lockName = ".";
+  lockName.append(name).append(".lock");
+  if (lockName.size() <= longest)
+    return lockName;
+  // FNV-1a, the same on every system.
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : name)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  constexpr std::size_t kAroundPrefix = sizeof ".." - 1 + 16 + sizeof ".lock" - 1;
+  const std::size_t prefix =
+      WholeCharactersWithin(name, longest > kAroundPrefix ? longest - kAroundPrefix : 0);
+  lockName = ".";
+  lockName.append(name, 0, prefix).append(".").append(digits).append(".lock");
+  return lockName;
+}
+
+// The permission bits of a book's lock file: the book's own, read added where it may be
+// written, so that whoever may write the book may lock it (a lock needs no more than read); a
+// new book's where there is none yet. `*group` is the book's group, or -1.
+mode_t LockFileMode(const Bytes& book, gid_t* group) {
+  struct stat info {};
+  if (Stat(book, &info) != 0) {
+    *group = static_cast<gid_t>(-1);
+    return 0666 & ~CurrentUmask();
+  }
+  *group = info.st_gid;
+  const mode_t mode = info.st_mode & 0666;
+  return mode | (mode & 0222) << 1;
+}
+
+// Makes the lock file, with the book's permission bits and group (where this process may give
+// it): without a name until it has them and is locked, where the file system can do that, so that
+// no other run ever meets it otherwise; else under its name at once. The descriptor, or -1 with
+// errno (EEXIST where a lock file is there).
+int CreateLockFile(const Bytes& lockFile, const Bytes& book) {
+  gid_t group = static_cast<gid_t>(-1);
+  const mode_t mode = LockFileMode(book, &group);
+  // A lock file without them still holds the book for this run; one that a killed run leaves
+  // may then keep others out, and the message says what to do.
+  const auto giveAccess = [&](int fd) {
+    (void)RetryOnSignal([&] { return ::fchown(fd, static_cast<uid_t>(-1), group); });
+    (void)RetryOnSignal([&] { return ::fchmod(fd, mode); });
+  };
+  int fd = Open(FolderOf(lockFile), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    giveAccess(fd);
+    int error = RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+    if (error == 0)
+      error = GiveName(fd, lockFile);
+    if (error != 0) {
+      CloseDescriptor(fd);
+      errno = error;
+      return -1;
+    }
+    return fd;
+  }
+  fd = Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    giveAccess(fd);
+  return fd;
+}
+
+// Opens a lock file that another run made, never through a link and never anything but a file:
+// a link, a folder or a device planted where the lock file belongs is in the way, as is a lock
+// file that this run may not open (`*inTheWay`). -1 with errno where it cannot be opened.
+int OpenMadeLockFile(const Bytes& lockFile, bool* inTheWay) {
+  const int fd = Open(lockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *inTheWay =
+        errno == EACCES || errno == EPERM || errno == ELOOP || errno == ENXIO || errno == ENODEV;
+    return -1;
+  }
+  struct stat info {};
+  int error = Fstat(fd, &info) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(info.st_mode)) {
+    *inTheWay = true;
+    error = EACCES;  // as Windows answers for a folder
+  }
+  if (error == 0)
+    return fd;
+  CloseDescriptor(fd);
+  errno = error;
+  return -1;
+}
+
+// Takes the lock file beside the book: the one that its name names when the lock is had, as a
 // holder removes it before letting it go. Waits as HoldForUpdate says.
-FileStatus HoldLockFile(const Bytes& lockFile, const std::function<void()>& waiting, int* held) {
+FileStatus HoldLockFile(const Bytes& lockFile, const Bytes& book,
+                        const std::function<void()>& waiting, int* held, bool* inTheWay) {
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
     // A run that makes the lock file removes it again where it cannot lock it, so that no file
     // is left; a lock file that another run made is only ever removed by its holder.
     bool made = true;
-    int fd = Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = CreateLockFile(lockFile, book);
     if (fd < 0 && errno == EEXIST) {
       made = false;
-      fd = Open(lockFile, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      fd = OpenMadeLockFile(lockFile, inTheWay);
       if (fd < 0 && errno == ENOENT)
         continue;  // its holder removed it meanwhile
     }
@@ -424,8 +563,8 @@ FileStatus HoldLockFile(const Bytes& lockFile, const std::function<void()>& wait
     if (RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
       struct stat locked {};
       struct stat named {};
-      if (Fstat(fd, &locked) == 0 && Stat(lockFile, &named) == 0 && locked.st_dev == named.st_dev &&
-          locked.st_ino == named.st_ino) {
+      if (Fstat(fd, &locked) == 0 && Lstat(lockFile, &named) == 0 &&
+          locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
         *held = fd;
         return FileStatus::Ok();
       }
@@ -564,19 +703,22 @@ class PosixFileSystem final : public FileSystem {
   }
 
   FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
-                           const std::function<void()>& waiting) override {
+                           Bytes* lockFile, const std::function<void()>& waiting) override {
     if (const FileStatus status = FileBehindLinks(path, file); !status.ok())
       return status;
     // A lock file of its own beside the file, which the update replaces and which may not exist
     // yet: runs into other books of the folder go on meanwhile. The lock goes with the process,
     // however it ends; a lock file left by a run that was killed is taken by the next.
-    Bytes lockName = ".";
-    lockName.append(NameOf(*file)).append(".lock");
-    const Bytes lockFile = Beside(*file, lockName);
+    const Bytes lockPath = Beside(*file, LockFileName(NameOf(*file), FolderOf(*file)));
     int fd = -1;
-    if (const FileStatus status = HoldLockFile(lockFile, waiting, &fd); !status.ok())
+    bool inTheWay = false;
+    if (const FileStatus status = HoldLockFile(lockPath, *file, waiting, &fd, &inTheWay);
+        !status.ok()) {
+      if (inTheWay)
+        *lockFile = lockPath;
       return status;
-    *lock = std::make_unique<PosixUpdateLock>(fd, lockFile);
+    }
+    *lock = std::make_unique<PosixUpdateLock>(fd, lockPath);
     return FileStatus::Ok();
   }
 

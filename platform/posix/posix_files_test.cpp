@@ -18,11 +18,13 @@
 #include <thread>
 
 #include "platform/posix/posix_files.h"
+#include "platform/posix/scoped_locale.h"
 #include "text/test_support.h"
 
 namespace selvane::platform {
 namespace {
 
+using testing::Exists;
 using testing::NamesIn;
 using testing::ReadFile;
 using testing::TempFolder;
@@ -114,8 +116,11 @@ TEST(PosixFilesTest, TheTemporaryFilesOfEndedRunsAreRemoved) {
   EXPECT_EQ(NamesIn(folder.path()), expected);
 }
 
-// Another user than the tests' own.
+// Another user than the tests' own, and a second one; the group that both are members of, as
+// of a folder they share.
 constexpr uid_t kOtherUser = 4301;
+constexpr uid_t kSecondUser = 4302;
+constexpr gid_t kSharedGroup = 4300;
 // What a step run as another user gives when that user cannot reach the test's folder.
 constexpr int kFolderUnreachable = 99;
 
@@ -144,13 +149,20 @@ int AsUser(uid_t user, gid_t group, gid_t shared, const Bytes& folder,
   return WEXITSTATUS(status);
 }
 
-// Holds the file, giving the status; `*waited` counts the calls of `waiting`.
-FileStatus Hold(const Bytes& path, std::unique_ptr<UpdateLock>* lock, int* waited = nullptr) {
+// Holds the file, giving the status; `*waited` counts the calls of `waiting`, `*lockFile` is the
+// lock file in the way.
+FileStatus Hold(const Bytes& path, std::unique_ptr<UpdateLock>* lock, int* waited = nullptr,
+                Bytes* lockFile = nullptr) {
   Bytes file;
-  return SystemFileSystem().HoldForUpdate(path, lock, &file, [waited] {
-    if (waited != nullptr)
-      ++*waited;
-  });
+  Bytes inTheWay;
+  const FileStatus status =
+      SystemFileSystem().HoldForUpdate(path, lock, &file, &inTheWay, [waited] {
+        if (waited != nullptr)
+          ++*waited;
+      });
+  if (lockFile != nullptr)
+    *lockFile = inTheWay;
+  return status;
 }
 
 // Waits up to a minute for a byte on the descriptor; false when none came.
@@ -206,14 +218,16 @@ TEST(PosixFilesTest, ASecondHolderWaitsForTheFirst) {
       SetHoldWaitTimes(std::chrono::milliseconds(20), std::chrono::minutes(1));
       std::unique_ptr<UpdateLock> lock;
       Bytes held;
+      Bytes lockFile;
       int calls = 0;
-      const bool ok = SystemFileSystem()
-                          .HoldForUpdate(c.secondThroughALink ? link : book, &lock, &held,
-                                         [&] {
-                                           ++calls;
-                                           (void)!::write(waiting[1], "w", 1);
-                                         })
-                          .ok();
+      const bool ok =
+          SystemFileSystem()
+              .HoldForUpdate(c.secondThroughALink ? link : book, &lock, &held, &lockFile,
+                             [&] {
+                               ++calls;
+                               (void)!::write(waiting[1], "w", 1);
+                             })
+              .ok();
       lock.reset();
       ::_exit(ok && held == book && calls == 1 ? 0 : 1);
     }
@@ -259,6 +273,194 @@ TEST(PosixFilesTest, ALockFileOfAKilledRunIsTakenAndRemoved) {
   EXPECT_EQ(waited, 0);
   lock.reset();
   EXPECT_EQ(NamesIn(folder.path()), std::vector<Text>{});
+}
+
+mode_t ModeOf(const struct stat& info) {
+  return info.st_mode & 07777;
+}
+
+// The lock file has the book's permission bits, read added where the book may be written (a
+// lock needs no more), whatever the umask; those of a new book where there is none yet.
+TEST(PosixFilesTest, ALockFileTakesTheBooksPermissions) {
+  struct Case {
+    mode_t book;  // 0: no book
+    mode_t lock;
+  } const cases[] = {
+      {0660, 0660}, {0640, 0640}, {0600, 0600}, {0444, 0444}, {0220, 0660}, {0, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.book);
+    TempFolder folder;
+    const Bytes book = folder / "AddressBook";
+    if (c.book != 0) {
+      WriteFile(book, "old\r\n");
+      ASSERT_EQ(::chmod(book.c_str(), c.book), 0);
+    }
+    const mode_t mask = ::umask(c.book != 0 ? 077 : 027);
+    std::unique_ptr<UpdateLock> lock;
+    const bool held = Hold(book, &lock).ok();
+    ::umask(mask);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(ModeOf(folder / ".AddressBook.lock"), c.lock);
+    lock.reset();
+    EXPECT_EQ(NamesIn(folder.path()),
+              c.book != 0 ? std::vector<Text>{"AddressBook"} : std::vector<Text>{});
+  }
+}
+
+// In a folder that a group shares, the lock file that a killed run of one member leaves keeps
+// no other member out: it has the book's permission bits and group. One that a member may not
+// open (an earlier build's, for its owner alone) is named, for the user to remove, and stays.
+TEST(PosixFilesTest, AnotherMembersLockFileInASharedFolder) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only the superuser may act as other users";
+  }
+  TempFolder folder;
+  ASSERT_EQ(::chown(folder.path().c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0770), 0);
+  const Bytes book = folder / "AddressBook";
+  const Bytes lockFile = folder / ".AddressBook.lock";
+  WriteFile(book, "old\r\n");
+  ASSERT_EQ(::chown(book.c_str(), kOtherUser, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(book.c_str(), 0660), 0);
+
+  // The first member's run is killed while it holds the book: it never lets go.
+  const int first = AsUser(kOtherUser, kOtherUser, kSharedGroup, folder.path(), [&] {
+    std::unique_ptr<UpdateLock> lock;
+    const bool held = Hold(book, &lock).ok();
+    (void)lock.release();
+    return held ? 0 : 1;
+  });
+  if (first == kFolderUnreachable) {
+    GTEST_SKIP() << "other users cannot reach the temporary folder";
+  }
+  ASSERT_EQ(first, 0);
+  struct stat left {};
+  ASSERT_EQ(::stat(lockFile.c_str(), &left), 0);
+  EXPECT_EQ(left.st_uid, kOtherUser);
+  EXPECT_EQ(left.st_gid, kSharedGroup);
+  EXPECT_EQ(ModeOf(left), 0660u);
+
+  const auto secondHolds = [&] {
+    std::unique_ptr<UpdateLock> lock;
+    Bytes inTheWay;
+    const FileStatus status = Hold(book, &lock, nullptr, &inTheWay);
+    if (status.ok())
+      return inTheWay.empty() ? 0 : 1;
+    return inTheWay == lockFile && status.code() == errors::kAccessDenied ? 2 : 3;
+  };
+  EXPECT_EQ(AsUser(kSecondUser, kSecondUser, kSharedGroup, folder.path(), secondHolds), 0);
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<Text>{"AddressBook"});
+
+  WriteFile(lockFile, "");
+  ASSERT_EQ(::chown(lockFile.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
+  EXPECT_EQ(AsUser(kSecondUser, kSecondUser, kSharedGroup, folder.path(), secondHolds), 2);
+  EXPECT_EQ(ModeOf(lockFile), 0600u);
+  EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{".AddressBook.lock", "AddressBook"}));
+}
+
+// What stands under the lock file's name and is no file (planted in a folder that others may
+// write) is never followed nor changed: the hold fails and names it.
+TEST(PosixFilesTest, ALockFileThatIsNoFileIsInTheWay) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&, const Bytes&)> plant;
+  } const cases[] = {
+      {"a link to another file",
+       [](const TempFolder& folder, const Bytes& lockFile) {
+         WriteFile(folder / "other", "secret");
+         ASSERT_EQ(::chmod((folder / "other").c_str(), 0640), 0);
+         ASSERT_EQ(::symlink((folder / "other").c_str(), lockFile.c_str()), 0);
+       }},
+      {"a link to nothing",
+       [](const TempFolder& folder, const Bytes& lockFile) {
+         ASSERT_EQ(::symlink((folder / "other").c_str(), lockFile.c_str()), 0);
+       }},
+      {"a folder", [](const TempFolder&,
+                      const Bytes& lockFile) { ASSERT_EQ(::mkdir(lockFile.c_str(), 0755), 0); }},
+      {"a pipe", [](const TempFolder&,
+                    const Bytes& lockFile) { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const Bytes book = folder / "AddressBook";
+    const Bytes lockFile = folder / ".AddressBook.lock";
+    WriteFile(book, "old\r\n");
+    c.plant(folder, lockFile);
+    const std::vector<Text> before = NamesIn(folder.path());
+    std::unique_ptr<UpdateLock> lock;
+    Bytes inTheWay;
+    EXPECT_FALSE(Hold(book, &lock, nullptr, &inTheWay).ok());
+    EXPECT_EQ(lock, nullptr);
+    EXPECT_EQ(inTheWay, lockFile);
+    EXPECT_EQ(NamesIn(folder.path()), before);
+    if (Exists(folder / "other")) {
+      EXPECT_EQ(ReadFile(folder / "other"), "secret");
+      EXPECT_EQ(ModeOf(folder / "other"), 0640u);
+    }
+  }
+}
+
+// A book of any name that a name may be has a lock file within that limit: its own name with a
+// period and ".lock" while they fit, else the start of its name, never cut inside a character of
+// the locale's set, and a hash that tells it from any other book.
+TEST(PosixFilesTest, ABookOfTheLongestNameHasALockFile) {
+  const auto repeated = [](const Bytes& piece, std::size_t count) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < count; ++i)
+      bytes += piece;
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    const char* locale;
+    Bytes name;
+    std::size_t character;  // the bytes of each character that the name begins with; 0: kept
+  } const cases[] = {
+      {"249 bytes", "C", Bytes(245, 'a') + ".txt", 0},
+      {"250 bytes", "C", Bytes(246, 'a') + ".txt", 1},
+      {"255 bytes", "C", Bytes(251, 'a') + ".txt", 1},
+      {"255 bytes of UTF-8", "C.UTF-8", repeated("\xE5\xB1\xB1", 84) + "abc", 3},    // 山
+      {"255 bytes of Shift_JIS", "ja_JP.SJIS", repeated("\x95\x5C", 127) + "a", 2},  // 表
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScopedLocale locale(c.locale);
+    TempFolder folder;
+    const Bytes book = folder / c.name;
+    WriteFile(book, "old\r\n");
+    // Another book, whose name differs only in its last byte.
+    const Text otherName = c.name.substr(0, c.name.size() - 1) + "b";
+    std::unique_ptr<UpdateLock> lock;
+    std::unique_ptr<UpdateLock> otherLock;
+    ASSERT_TRUE(Hold(book, &lock).ok());
+    ASSERT_TRUE(Hold(folder / otherName, &otherLock).ok());
+    std::vector<Text> lockFiles;
+    for (const Text& name : NamesIn(folder.path())) {
+      if (name != c.name)
+        lockFiles.push_back(name);
+    }
+    ASSERT_EQ(lockFiles.size(), 2u);
+    for (const Text& name : lockFiles) {
+      EXPECT_LE(name.size(), 255u);
+      if (c.character == 0) {
+        EXPECT_TRUE(name == "." + c.name + ".lock" || name == "." + otherName + ".lock") << name;
+        continue;
+      }
+      // "." + whole characters of the name + "." + 16 hexadecimal digits + ".lock"
+      ASSERT_GT(name.size(), 23u);
+      const std::size_t prefix = name.size() - 23;
+      EXPECT_EQ(name.substr(0, prefix + 1), "." + c.name.substr(0, prefix)) << name;
+      EXPECT_EQ(prefix % c.character, 0u) << name;
+      EXPECT_EQ(name.find_first_not_of("0123456789abcdef", prefix + 2), prefix + 18) << name;
+      EXPECT_EQ(name.substr(prefix + 18), ".lock") << name;
+    }
+    lock.reset();
+    otherLock.reset();
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<Text>{c.name});
+  }
 }
 
 // An older file under the backup name gives way only once the new file is in place; a swap

@@ -234,10 +234,11 @@ std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,
 }
 
 FileStatus ScriptedPlatform::HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
-                                           Bytes* file, const std::function<void()>& waiting) {
+                                           Bytes* file, Bytes* lockFile,
+                                           const std::function<void()>& waiting) {
   if (const auto fault = NextCall(FileCall::kHoldForUpdate))
     return FileStatus::Code(fault->code);
-  return files_.HoldForUpdate(path, lock, file, waiting);
+  return files_.HoldForUpdate(path, lock, file, lockFile, waiting);
 }
 
 Bytes ScriptedPlatform::AbsolutePath(const Bytes& path) {

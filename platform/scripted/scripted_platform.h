@@ -107,7 +107,7 @@ class ScriptedPlatform final : public Platform {
   FileStatus ReplaceKeepingBackup(const Bytes& target, const Bytes& replacement,
                                   const Bytes& backup, ReplaceStep* failed) override;
   FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
-                           const std::function<void()>& waiting) override;
+                           Bytes* lockFile, const std::function<void()>& waiting) override;
   Bytes AbsolutePath(const Bytes& path) override;
   Bytes FolderSeparators() override;
   bool SameFileName(const Bytes& a, const Bytes& b) override;

@@ -285,6 +285,45 @@ Bytes NewNameBeside(const Bytes& target, const char* extension) {
          extension;
 }
 
+// The attributes of the entry at the path; INVALID_FILE_ATTRIBUTES where there is none.
+DWORD AttributesOf(const Bytes& path) {
+  const SystemPath name(path);
+  return name.extended() ? GetFileAttributesW(name.wide().c_str())
+                         : GetFileAttributesA(name.ansi());
+}
+
+// The most bytes of a book's name that a shortened lock file name keeps: with the rest, a name
+// of no more than 95 characters, which takes at most 223 bytes in UTF-8.
+constexpr std::size_t kShortenedNameBytes = 64;
+
+// The lock file of the file: "~" + its name + ".selvane-lock" beside it; `shortened`, for a file
+// system that takes no name that long, "~", the name's first whole characters and a hash of the
+// whole name. What is too long is the file system's own affair (NTFS counts UTF-16 units, a
+// share or Wine's folders on Linux the bytes of UTF-8): the system tells, and tells every run on
+// the same book the same.
+Bytes LockPathOf(const Bytes& file, bool shortened) {
+  const Bytes folder = FolderPart(file);
+  const Bytes name = file.substr(folder.size());
+  if (!shortened)
+    return folder + "~" + name + ".selvane-lock";
+  std::size_t prefix = 0;
+  while (prefix < name.size()) {
+    const bool pair = IsDBCSLeadByte(static_cast<BYTE>(name[prefix])) && prefix + 1 < name.size();
+    const std::size_t next = prefix + (pair ? 2 : 1);
+    if (next > kShortenedNameBytes)
+      break;
+    prefix = next;
+  }
+  // FNV-1a, the same on every system.
+  unsigned long long hash = 0xCBF29CE484222325ull;
+  for (const char c : name)
+    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  Bytes digits;
+  for (int shift = 60; shift >= 0; shift -= 4)
+    digits += HexDigit(static_cast<unsigned>(hash >> shift));
+  return folder + "~" + name.substr(0, prefix) + "." + digits + ".selvane-lock";
+}
+
 // A lock file beside the book, open for nobody else, which the system deletes when its handle
 // closes, also when the process ends in any other way.
 class Win32UpdateLock final : public UpdateLock {
@@ -418,27 +457,54 @@ class Win32FileSystem final : public FileSystem {
   }
 
   FileStatus HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock, Bytes* file,
-                           const std::function<void()>& waiting) override {
+                           Bytes* lockFile, const std::function<void()>& waiting) override {
     *file = FileBehindLinks(path);
-    const Bytes folder = FolderPart(*file);
-    const Bytes lockPath = folder + "~" + file->substr(folder.size()) + ".selvane-lock";
+    bool shortened = false;
+    Bytes lockPath = LockPathOf(*file, shortened);
     const ULONGLONG start = GetTickCount64();
+    bool refusing = false;  // the lock file refused this run every time since refusedSince
+    ULONGLONG refusedSince = 0;
     bool told = false;
     for (;;) {
-      const HANDLE handle =
-          OpenFile(lockPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
-                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+      // A folder or a link under the lock file's name is never opened, let alone deleted on
+      // closing: it is in the way. (Should one come meanwhile, the link itself is opened.)
+      const DWORD attributes = AttributesOf(lockPath);
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        *lockFile = lockPath;
+        return FileStatus::Code(ERROR_ACCESS_DENIED);
+      }
+      const HANDLE handle = OpenFile(lockPath, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY |
+                                         FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT);
       if (handle != INVALID_HANDLE_VALUE) {
         *lock = std::make_unique<Win32UpdateLock>(handle);
         return FileStatus::Ok();
       }
       const FileStatus status = LastError();
-      // Another run holds the lock file, or it is being deleted as that run lets it go.
-      const bool held = status.code() == ERROR_SHARING_VIOLATION ||
-                        (status.code() == ERROR_ACCESS_DENIED && FileExists(lockPath));
-      if (!held)
+      // A name too long for the file system: Windows says so, Wine that it finds no such file
+      // (which a file opened always cannot otherwise be).
+      if (!shortened &&
+          (status.code() == ERROR_FILENAME_EXCED_RANGE || status.code() == ERROR_INVALID_NAME ||
+           status.code() == ERROR_FILE_NOT_FOUND)) {
+        shortened = true;
+        lockPath = LockPathOf(*file, shortened);
+        continue;
+      }
+      // Another run holds the lock file, or it is being deleted as that run lets it go; one that
+      // refuses this run for longer is no run's (read-only, or closed to this user).
+      const ULONGLONG now = GetTickCount64();
+      const bool refused = status.code() == ERROR_ACCESS_DENIED && FileExists(lockPath);
+      if (refused && !refusing)
+        refusedSince = now;
+      refusing = refused;
+      if (refusing && now - refusedSince >= kHoldNoticeMilliseconds) {
+        *lockFile = lockPath;
         return status;
-      const ULONGLONG waited = GetTickCount64() - start;
+      }
+      if (!refused && status.code() != ERROR_SHARING_VIOLATION)
+        return status;
+      const ULONGLONG waited = now - start;
       if (waited >= kHoldWaitMilliseconds)
         return FileStatus::Code(ERROR_SHARING_VIOLATION);
       if (!told && waited >= kHoldNoticeMilliseconds) {

@@ -259,11 +259,12 @@ TEST(Win32FilesTest, ASecondHolderWaitsForTheFirst) {
   WriteFile(book, "old\r\n");
   std::unique_ptr<UpdateLock> first;
   Bytes file;
-  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(book, &first, &file, nullptr).ok());
+  Bytes lockFile;
+  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(book, &first, &file, &lockFile, nullptr).ok());
   EXPECT_EQ(file, book);
   std::unique_ptr<UpdateLock> other;
   ASSERT_TRUE(SystemFileSystem()
-                  .HoldForUpdate(In(folder, "Other"), &other, &file,
+                  .HoldForUpdate(In(folder, "Other"), &other, &file, &lockFile,
                                  [] { ADD_FAILURE() << "another book waited"; })
                   .ok());
   other.reset();
@@ -272,7 +273,8 @@ TEST(Win32FilesTest, ASecondHolderWaitsForTheFirst) {
   std::thread second([&] {
     std::unique_ptr<UpdateLock> lock;
     Bytes path;
-    held = SystemFileSystem().HoldForUpdate(book, &lock, &path, [&] { ++told; }).ok();
+    Bytes lockPath;
+    held = SystemFileSystem().HoldForUpdate(book, &lock, &path, &lockPath, [&] { ++told; }).ok();
   });
   // It says that it waits after a second; a minute is its limit.
   for (int i = 0; i < 600 && told == 0; ++i)
@@ -284,6 +286,87 @@ TEST(Win32FilesTest, ASecondHolderWaitsForTheFirst) {
   EXPECT_TRUE(held);
   EXPECT_EQ(told, 1);
   EXPECT_EQ(testing::NamesIn(folder.path()), std::vector<Text>{"AddressBook"});
+}
+
+// The name in the ANSI code page, as the file functions take it.
+Bytes AnsiOf(const std::wstring& wide) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  Bytes ansi(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
+                      nullptr, nullptr);
+  return ansi;
+}
+
+// Creates the file of the longest name made of `character` (and ".txt") that the folder takes,
+// and gives that name.
+Bytes CreateLongestName(const TempFolder& folder, wchar_t character) {
+  const Bytes root = Root(folder);
+  const std::wstring wideRoot = LR"(\\?\)" + std::wstring(root.begin(), root.end()) + L"\\";
+  for (std::size_t length = 255; length > 4; --length) {
+    const std::wstring name = std::wstring(length - 4, character) + L".txt";
+    const HANDLE file = CreateFileW((wideRoot + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return AnsiOf(name);
+    }
+  }
+  ADD_FAILURE() << "no name could be made";
+  return {};
+}
+
+// A book of the longest name that the folder takes, in ASCII and in kanji, is held: where the
+// lock file's usual name would be too long, a shorter one stands for it; holding leaves none.
+TEST(Win32FilesTest, ABookOfTheLongestNameIsHeld) {
+  for (const wchar_t character : {L'b', L'\u5C71'}) {  // 山
+    SCOPED_TRACE(static_cast<int>(character));
+    TempFolder folder;
+    const Bytes name = CreateLongestName(folder, character);
+    ASSERT_FALSE(name.empty());
+    std::unique_ptr<UpdateLock> lock;
+    Bytes file;
+    Bytes lockFile;
+    ASSERT_TRUE(
+        SystemFileSystem().HoldForUpdate(In(folder, name), &lock, &file, &lockFile, nullptr).ok());
+    EXPECT_EQ(testing::NamesIn(folder.path()).size(), 2u);
+    lock.reset();
+    EXPECT_EQ(testing::NamesIn(folder.path()).size(), 1u);
+  }
+}
+
+// What stands under the lock file's name and cannot be the lock (a folder; a file that refuses
+// this run, read-only here) is named, and stays as it was.
+TEST(Win32FilesTest, ALockFileInTheWayIsNamed) {
+  struct Case {
+    const char* what;
+    bool folder;
+  } const cases[] = {{"a folder", true}, {"a read-only file", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const Bytes book = In(folder, "AddressBook");
+    const Bytes lockPath = In(folder, "~AddressBook.selvane-lock");
+    WriteFile(book, "old\r\n");
+    if (c.folder) {
+      ASSERT_TRUE(CreateDirectoryA(lockPath.c_str(), nullptr));
+    } else {
+      WriteFile(lockPath, "");
+      ASSERT_TRUE(SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_READONLY));
+      if (OtherOpener(lockPath, GENERIC_WRITE, 0).open()) {
+        SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this system lets a read-only file be written (Wine as root)";
+      }
+    }
+    std::unique_ptr<UpdateLock> lock;
+    Bytes file;
+    Bytes lockFile;
+    EXPECT_FALSE(SystemFileSystem().HoldForUpdate(book, &lock, &file, &lockFile, nullptr).ok());
+    EXPECT_EQ(lockFile, lockPath);
+    EXPECT_NE(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
+    if (!c.folder)
+      SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // ReplaceFile would put the new book in the place of the link itself; the book is followed to
@@ -303,7 +386,8 @@ TEST(Win32FilesTest, HoldingALinkedBookGivesTheFileItNames) {
   }
   std::unique_ptr<UpdateLock> lock;
   Bytes file;
-  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(link, &lock, &file, nullptr).ok());
+  Bytes lockFile;
+  ASSERT_TRUE(SystemFileSystem().HoldForUpdate(link, &lock, &file, &lockFile, nullptr).ok());
   EXPECT_TRUE(SystemFileSystem().SameFileName(file, book)) << file;
 }
 
