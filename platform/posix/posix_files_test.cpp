@@ -121,32 +121,39 @@ TEST(PosixFilesTest, TheTemporaryFilesOfEndedRunsAreRemoved) {
 constexpr uid_t kOtherUser = 4301;
 constexpr uid_t kSecondUser = 4302;
 constexpr gid_t kSharedGroup = 4300;
-// What a step run as another user gives when that user cannot reach the test's folder.
+// What a step run as another user gives where the test cannot be run so: the process may not
+// become that user (a system that keeps even its superuser from it), or that user cannot reach
+// the test's folder (a temporary folder closed to others).
+constexpr int kNoOtherUser = 98;
 constexpr int kFolderUnreachable = 99;
 
-// Runs `step` in a child process as the user `user`, whose only group is `group` (and who is
-// in the group `shared`), and gives what it returns (0 to 98), kFolderUnreachable, or -1 where the
-// child could not become that user or did not end by itself. Only the superuser may do this;
-// the child shares no descriptor that matters, and leaves with _exit.
+// Runs `step` in a child process as the user `user`, whose only group is `group` (and who is in
+// the group `shared`), and gives what it returns (0 to 97), kNoOtherUser, kFolderUnreachable, or
+// -1 where the child did not end by itself. Only the superuser may do this; the child shares no
+// descriptor that matters, and leaves with _exit.
 int AsUser(uid_t user, gid_t group, gid_t shared, const Bytes& folder,
            const std::function<int()>& step) {
   const pid_t child = ::fork();
   if (child < 0)
-    return -1;
+    return kNoOtherUser;
   if (child == 0) {
     const gid_t groups[] = {group, shared};
     if (::setgroups(2, groups) != 0 || ::setresgid(group, group, group) != 0 ||
         ::setresuid(user, user, user) != 0)
-      ::_exit(100);
+      ::_exit(kNoOtherUser);
     ::umask(022);
     if (::access(folder.c_str(), X_OK) != 0)
       ::_exit(kFolderUnreachable);
     ::_exit(step());
   }
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 100)
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
     return -1;
   return WEXITSTATUS(status);
+}
+
+bool NoOtherUser(int result) {
+  return result == kNoOtherUser || result == kFolderUnreachable;
 }
 
 // Holds the file, giving the status; `*waited` counts the calls of `waiting`, `*lockFile` is the
@@ -331,8 +338,8 @@ TEST(PosixFilesTest, AnotherMembersLockFileInASharedFolder) {
     (void)lock.release();
     return held ? 0 : 1;
   });
-  if (first == kFolderUnreachable) {
-    GTEST_SKIP() << "other users cannot reach the temporary folder";
+  if (NoOtherUser(first)) {
+    GTEST_SKIP() << "no other user can run here, or reach the temporary folder";
   }
   ASSERT_EQ(first, 0);
   struct stat left {};
@@ -489,6 +496,41 @@ TEST(PosixFilesTest, TheOlderBackupGoesOnlyWithASwapThatSucceeds) {
 }
 
 // A file is found where it is, and nothing is found where nothing is, a missing folder on the
+// In a folder with the sticky bit, another user's older backup cannot be set aside: the step
+// that failed says so, for the message to name the backup, and every file stays as it was.
+TEST(PosixFilesTest, AnotherUsersOlderBackupInAStickyFolderStays) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only the superuser may act as other users";
+  }
+  TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 01777), 0);
+  const Bytes book = folder / "AddressBook";
+  const Bytes backup = folder / "AddressBook.bak";
+  WriteFile(book, "old");
+  WriteFile(backup, "older");
+  ASSERT_EQ(::chown(book.c_str(), kSecondUser, kSecondUser), 0);
+  ASSERT_EQ(::chown(backup.c_str(), kOtherUser, kOtherUser), 0);
+  const int result = AsUser(kSecondUser, kSecondUser, kSecondUser, folder.path(), [&] {
+    std::unique_ptr<OutputFile> file;
+    Bytes path;
+    std::size_t written = 0;
+    if (!SystemFileSystem().CreateBeside(book, &file, &path).ok() ||
+        !file->Write("new", 3, &written).ok() || !file->Close().ok())
+      return 1;
+    ReplaceStep failed = ReplaceStep::kPutBack;
+    const bool replaced = SystemFileSystem().ReplaceKeepingBackup(book, path, backup, &failed).ok();
+    ::unlink(path.c_str());
+    return !replaced && failed == ReplaceStep::kSetAsideBackup ? 0 : 2;
+  });
+  if (NoOtherUser(result)) {
+    GTEST_SKIP() << "no other user can run here, or reach the temporary folder";
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ReadFile(book), "old");
+  EXPECT_EQ(ReadFile(backup), "older");
+  EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
+}
+
 // way included; where a folder on the way may not be searched, the path cannot be looked at.
 TEST(PosixFilesTest, FindingTellsNothingThereFromAPathThatCannotBeLookedAt) {
   TempFolder folder;
@@ -523,8 +565,8 @@ TEST(PosixFilesTest, FindingTellsNothingThereFromAPathThatCannotBeLookedAt) {
     // The superuser searches every folder: another user looks.
     const int result =
         superuser ? AsUser(kOtherUser, kOtherUser, kOtherUser, folder.path(), find) : find();
-    if (result == kFolderUnreachable) {
-      GTEST_SKIP() << "other users cannot reach the temporary folder";
+    if (NoOtherUser(result)) {
+      GTEST_SKIP() << "no other user can run here, or reach the temporary folder";
     }
     EXPECT_EQ(result, 0) << "1: the status, 2: found";
   }

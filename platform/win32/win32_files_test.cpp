@@ -335,37 +335,63 @@ TEST(Win32FilesTest, ABookOfTheLongestNameIsHeld) {
   }
 }
 
-// What stands under the lock file's name and cannot be the lock (a folder; a file that refuses
-// this run, read-only here) is named, and stays as it was.
-TEST(Win32FilesTest, ALockFileInTheWayIsNamed) {
-  struct Case {
-    const char* what;
-    bool folder;
-  } const cases[] = {{"a folder", true}, {"a read-only file", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder folder;
-    const Bytes book = In(folder, "AddressBook");
-    const Bytes lockPath = In(folder, "~AddressBook.selvane-lock");
-    WriteFile(book, "old\r\n");
-    if (c.folder) {
-      ASSERT_TRUE(CreateDirectoryA(lockPath.c_str(), nullptr));
-    } else {
-      WriteFile(lockPath, "");
-      ASSERT_TRUE(SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_READONLY));
-      if (OtherOpener(lockPath, GENERIC_WRITE, 0).open()) {
-        SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_NORMAL);
-        GTEST_SKIP() << "this system lets a read-only file be written (Wine as root)";
-      }
-    }
-    std::unique_ptr<UpdateLock> lock;
-    Bytes file;
-    Bytes lockFile;
-    EXPECT_FALSE(SystemFileSystem().HoldForUpdate(book, &lock, &file, &lockFile, nullptr).ok());
-    EXPECT_EQ(lockFile, lockPath);
-    EXPECT_NE(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
-    if (!c.folder)
-      SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+// Holds the book beside which `lockPath` stands in the way: the hold fails and names it, and
+// what stands there stays.
+void ExpectInTheWay(const Bytes& book, const Bytes& lockPath) {
+  std::unique_ptr<UpdateLock> lock;
+  Bytes file;
+  Bytes lockFile;
+  EXPECT_FALSE(SystemFileSystem().HoldForUpdate(book, &lock, &file, &lockFile, nullptr).ok());
+  EXPECT_EQ(lock, nullptr);
+  EXPECT_EQ(lockFile, lockPath);
+  EXPECT_NE(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A folder under the lock file's name is no lock file: the hold fails and names it.
+TEST(Win32FilesTest, AFolderUnderTheLockFilesNameIsInTheWay) {
+  TempFolder folder;
+  const Bytes book = In(folder, "AddressBook");
+  const Bytes lockPath = In(folder, "~AddressBook.selvane-lock");
+  WriteFile(book, "old\r\n");
+  ASSERT_TRUE(CreateDirectoryA(lockPath.c_str(), nullptr));
+  ExpectInTheWay(book, lockPath);
+}
+
+// A link under the lock file's name is never followed (the lock file is deleted on closing):
+// the hold fails and names it, and the file it names stays.
+TEST(Win32FilesTest, ALinkUnderTheLockFilesNameIsInTheWay) {
+  TempFolder folder;
+  const Bytes book = In(folder, "AddressBook");
+  const Bytes lockPath = In(folder, "~AddressBook.selvane-lock");
+  const Bytes other = In(folder, "other");
+  WriteFile(book, "old\r\n");
+  WriteFile(other, "secret");
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const BOOL made = CreateSymbolicLinkA(lockPath.c_str(), other.c_str(), kUnprivileged);
+  const DWORD attributes = GetFileAttributesA(lockPath.c_str());
+  if (!made || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    GTEST_SKIP() << "this system makes no symbolic links here";
+  }
+  ExpectInTheWay(book, lockPath);
+  EXPECT_EQ(ReadFile(other), "secret");
+}
+
+// A lock file that refuses this run for longer than its holder takes to let it go (a read-only
+// one here) is named.
+TEST(Win32FilesTest, ALockFileThatRefusesTheRunIsInTheWay) {
+  TempFolder folder;
+  const Bytes book = In(folder, "AddressBook");
+  const Bytes lockPath = In(folder, "~AddressBook.selvane-lock");
+  WriteFile(book, "old\r\n");
+  WriteFile(lockPath, "");
+  ASSERT_TRUE(SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_READONLY));
+  const bool writable = OtherOpener(lockPath, GENERIC_WRITE, 0).open();
+  if (!writable)
+    ExpectInTheWay(book, lockPath);
+  SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (writable) {
+    GTEST_SKIP() << "this system lets a read-only file be written (Wine as root)";
   }
 }
 
