@@ -172,7 +172,7 @@ class SourceText::ServedFiles final : public platform::FileSystemWrapper {
     }
     source = std::make_unique<ProgressInputFile>(std::move(source), system_);
     if (from_ != SourceCharset::kAnsi)
-      source = DecodedFile(std::move(source), markSize_, from_, encoder_, system_);
+      source = DecodedFile(std::move(source), markSize_, from_, encoder_);
     *file = std::move(source);
     return platform::FileStatus::Ok();
   }
@@ -275,8 +275,6 @@ SourceText::SourceText(platform::Platform& system, Text path, bool vcard,
       from_ = SourceCharset::kUtf8;
     }
   }
-  if (!SourceDecoder::Supported(from_, system_))
-    throw Error(FormatWithPath(messages::kUnknownCharset, CharsetName(from_)));
   if (from_ != SourceCharset::kAnsi)
     served_->Convert(from_, found.marked == from_ ? found.markSize : 0);
   lineEnds_ = carriageReturns.In(from_) ? LineEnds::kCr : LineEnds::kLf;

@@ -181,15 +181,13 @@ TEST_F(SourceCharsetTest, TheOptionDecidesInAdvance) {
   EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1)}));
 }
 
-// EUC-JP with a byte that opens no character of it is read as UTF-8 is: that byte is one "?",
-// counted, and the rest is converted.
+// EUC-JP as Windows writes it, NEC's ① included, is converted; a byte that opens no character
+// of it is read as in UTF-8: that byte is one "?", counted, and the rest is converted.
 TEST_F(SourceCharsetTest, EucJpWithABadByteIsConvertedAroundIt) {
-  if (!SourceDecoder::Supported(SourceCharset::kEucJp, system))
-    GTEST_SKIP() << "this system does not convert EUC-JP";
-  // 山田 in EUC-JP (BB B3 C5 C4), a byte FF, then the address.
-  EXPECT_EQ(Convert(".csv", "\xBB\xB3\xFF\xC5\xC4,yamada@x\r\n", {"--charset=euc-jp"}),
+  // 山 and 田 in EUC-JP (BB B3, C5 C4) with ① (AD A1) and a byte FF between, then the address.
+  EXPECT_EQ(Convert(".csv", "\xBB\xB3\xAD\xA1\xFF\xC5\xC4,yamada@x\r\n", {"--charset=euc-jp"}),
             kExitConverted);
-  EXPECT_EQ(Escaped(ReadFile(book)), Escaped("\x8E\x52?\x93\x63: yamada@x\r\n"));
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped("\x8E\x52\x87\x40?\x93\x63: yamada@x\r\n"));
   EXPECT_EQ(Messages(), (std::vector<Text>{kDone + Added(1) + "\r\nEUC-JP" + kFromUtf8.substr(5) +
                                            "\r\n" + kOneLost}));
 }

@@ -35,19 +35,18 @@ std::optional<char> MarkerFor(const ByteSet& allowed) {
 // The source converted from UTF-8 as the run converts it, as its reader reads it.
 class ConvertedSource final : public platform::FileSystemWrapper {
  public:
-  ConvertedSource(platform::FileSystem& files, platform::Platform& system, AnsiEncoder& encoder)
-      : platform::FileSystemWrapper(files), system_(system), encoder_(encoder) {}
+  ConvertedSource(platform::FileSystem& files, AnsiEncoder& encoder)
+      : platform::FileSystemWrapper(files), encoder_(encoder) {}
   platform::FileStatus OpenForReading(const platform::Bytes& path, platform::Sharing sharing,
                                       std::unique_ptr<platform::InputFile>* file) override {
     std::unique_ptr<platform::InputFile> raw;
     const platform::FileStatus status = files_.OpenForReading(path, sharing, &raw);
     if (status.ok())
-      *file = DecodedFile(std::move(raw), 0, SourceCharset::kUtf8, encoder_, system_);
+      *file = DecodedFile(std::move(raw), 0, SourceCharset::kUtf8, encoder_);
     return status;
   }
 
  private:
-  platform::Platform& system_;
   AnsiEncoder& encoder_;
 };
 
@@ -93,7 +92,7 @@ ReadResult RunReader(const ReaderKind& kind, std::string_view source, const Read
   EntryLines list;
   AnsiEncoder utf8Values(system);
   AnsiEncoder sourceEncoder(system);  // the converting thread's, as in a run
-  ConvertedSource converted(system, system, sourceEncoder);
+  ConvertedSource converted(system, sourceEncoder);
   kind.reader(
       ReaderRun{system, options.utf8 ? static_cast<platform::FileSystem&>(converted) : system,
                 kSourcePath, list, options.utf8 ? ConvertedLineEnds(source) : LineEndsOf(source),

@@ -244,11 +244,6 @@ class CharacterSets {
   // characters that convert back (no "best fit"), so that every system gives the same. The ANSI
   // code pages are ASCII with more: code units below 0080 are their own forms.
   virtual std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) = 0;
-
-  // The bytes of another character set ("EUC-JP") as UTF-16 code units; nothing when the
-  // system cannot convert from that set or the bytes are not valid in it.
-  virtual std::optional<std::u16string> ToUtf16(std::string_view bytes,
-                                                std::string_view charset) = 0;
 };
 
 // The character sets of the system the program runs on.
@@ -484,9 +479,6 @@ class SystemFilesPlatform : public FilesHandedOn<Platform> {
 
   std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override {
     return SystemCharacterSets().AnsiFormsOfUnicode(first, count);
-  }
-  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
-    return SystemCharacterSets().ToUtf16(bytes, charset);
   }
 };
 

@@ -133,6 +133,8 @@ class AnsiEncoder {
 
   // Counts a character that could not be converted, and puts "?" for it.
   void Lose(Text& out);
+  // Counts characters that became "?" in a text that another decoder made (EUC-JP's).
+  void CountLost(std::size_t count) { lost_ += count; }
 
   // The characters that became "?" so far.
   std::size_t lost() const { return lost_; }
@@ -175,29 +177,24 @@ class AnsiEncoder {
 
 // Makes a source in another character set into the ANSI code page as its bytes come, piece by
 // piece: a character that one piece ends in the middle of is finished with the next, and what
-// the source ends in the middle of counts as it does in a whole text. EUC-JP goes through the
-// system's conversion; a byte that opens no character of it is lost as one "?", and so is a
-// character the system does not know.
+// the source ends in the middle of counts as it does in a whole text. UTF-8 and UTF-16 go
+// through the encoder. EUC-JP is made into code page 932 by arithmetic, as Windows reads it (the
+// characters of JIS X 0208 and NEC's of row 13, half-width katakana); a character of JIS X 0212
+// and a byte that opens no character are each lost as one "?", which the encoder counts.
 class SourceDecoder {
  public:
-  SourceDecoder(SourceCharset from, AnsiEncoder& encoder, platform::CharacterSets& system);
+  SourceDecoder(SourceCharset from, AnsiEncoder& encoder);
 
   // Appends the converted text of the piece to `out`.
   void Feed(std::string_view piece, Text& out);
   // The end of the source.
   void Finish(Text& out);
 
-  // Whether the system converts from the set at all.
-  static bool Supported(SourceCharset from, platform::CharacterSets& system);
-
  private:
   std::size_t Decode(std::string_view bytes, Text& out, bool last);
-  std::size_t DecodeEucJp(std::string_view bytes, Text& out, bool last);
-  void PutEucJpRun(std::string_view run, Text& out);
 
   SourceCharset from_;
   AnsiEncoder& encoder_;
-  platform::CharacterSets& system_;
   Text carry_;  // the start of a character that the last piece ended in
 };
 
@@ -206,7 +203,6 @@ class SourceDecoder {
 // raw file's.
 std::unique_ptr<platform::InputFile> DecodedFile(std::unique_ptr<platform::InputFile> raw,
                                                  std::size_t skip, SourceCharset from,
-                                                 AnsiEncoder& encoder,
-                                                 platform::CharacterSets& system);
+                                                 AnsiEncoder& encoder);
 
 }  // namespace selvane

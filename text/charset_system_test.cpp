@@ -42,12 +42,5 @@ TEST(SystemCodePage932Test, EveryBuildGivesTheSameBytes) {
   }
 }
 
-TEST(SystemCodePage932Test, EucJpIsReadThroughTheSystem) {
-  const std::optional<std::u16string> units =
-      platform::SystemCharacterSets().ToUtf16("\xBB\xB3\xC5\xC4 \x8E\xB1", "EUC-JP");  // 山田 ｱ
-  ASSERT_TRUE(units.has_value());
-  EXPECT_EQ(*units, u"\u5C71\u7530 \uFF71");
-}
-
 }  // namespace
 }  // namespace selvane

@@ -8,6 +8,9 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <utility>
+
+#include "text/charset.h"
 
 namespace selvane::testing {
 
@@ -79,6 +82,49 @@ std::string Escaped(const Text& bytes) {
     }
   }
   return shown;
+}
+
+EucJpComparison CompareEucJpDecoder(const ToUtf16& fromEucJp, const ToUtf16& fromCp932,
+                                    std::vector<std::uint16_t> cp932Forms) {
+  std::vector<Text> characters;
+  for (int first = 0xA1; first <= 0xFE; ++first) {
+    for (int second = 0xA1; second <= 0xFE; ++second)
+      characters.push_back({static_cast<char>(first), static_cast<char>(second)});
+  }
+  for (int kana = 0xA1; kana <= 0xDF; ++kana)
+    characters.push_back({'\x8E', static_cast<char>(kana)});
+
+  AnsiEncoder encoder(std::move(cp932Forms));
+  // The code page's own form of the character that the converter reads, or nothing.
+  const auto formOf =
+      [&encoder](const std::optional<std::u16string>& units) -> std::optional<Text> {
+    const std::size_t lostBefore = encoder.lost();
+    if (!units || units->empty())
+      return std::nullopt;
+    const Text form = encoder.FromUtf16(*units);
+    return encoder.lost() == lostBefore ? std::optional<Text>(form) : std::nullopt;
+  };
+  EucJpComparison comparison;
+  for (const Text& character : characters) {
+    AnsiEncoder unused(std::vector<std::uint16_t>{});
+    SourceDecoder decoder(SourceCharset::kEucJp, unused);
+    Text decoded;
+    decoder.Feed(character, decoded);
+    decoder.Finish(decoded);
+    const std::optional<Text> tool = unused.lost() == 0 ? formOf(fromCp932(decoded)) : std::nullopt;
+    const std::optional<Text> system = formOf(fromEucJp(character));
+    if (tool && system) {
+      ++comparison.compared;
+      if (*tool != *system)
+        comparison.differences.push_back(Escaped(character) + ": " + Escaped(decoded) + " is " +
+                                         Escaped(*tool) + ", not " + Escaped(*system));
+    } else if (tool) {
+      ++comparison.onlyTheTool;
+    } else if (system) {
+      ++comparison.onlyTheSystem;
+    }
+  }
+  return comparison;
 }
 
 }  // namespace selvane::testing

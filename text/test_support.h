@@ -2,7 +2,11 @@
 // bytes for the length of a test.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -50,5 +54,20 @@ class ScopedLeadBytes {
 
 // Shows bytes readably in test failure messages: printable ASCII as it is, the rest as \xNN.
 std::string Escaped(const Text& bytes);
+
+// The tool's EUC-JP decoder beside a system's converter, on every EUC-JP character of two bytes
+// (rows and cells A1 to FE) and every half-width katakana: what each of them reads as a character
+// of code page 932 (forms that other systems write for the code page's own taken as the encoder
+// takes them), and where both read one, whether it is the same.
+using ToUtf16 = std::function<std::optional<std::u16string>(std::string_view)>;
+struct EucJpComparison {
+  std::size_t compared = 0;              // characters that both read
+  std::size_t onlyTheTool = 0;           // characters that the system does not read
+  std::size_t onlyTheSystem = 0;         // characters that the tool does not read
+  std::vector<std::string> differences;  // the bytes, escaped, and the two readings
+};
+// `fromEucJp` and `fromCp932` are the system's converters; `cp932Forms` the code page's forms.
+EucJpComparison CompareEucJpDecoder(const ToUtf16& fromEucJp, const ToUtf16& fromCp932,
+                                    std::vector<std::uint16_t> cp932Forms);
 
 }  // namespace selvane::testing

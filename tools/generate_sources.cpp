@@ -5,9 +5,9 @@
 //
 //   generate_sources --format FORMAT --bytes N [--seed S] OUTPUT
 //
-// FORMAT: csv, csv-outlook, ldif, txt, vcf, adr, book, or one of the hostile shapes
-// hostile-csv-removals, hostile-csv-lead-bytes, hostile-vcard-notes, hostile-adr-fields,
-// hostile-ldif-lines, hostile-book, and the UTF-8 ones hostile-utf8-one-record,
+// FORMAT: csv, csv-outlook, csv-nec (NEC's special characters), ldif, txt, vcf, adr, book, or one
+// of the hostile shapes hostile-csv-removals, hostile-csv-lead-bytes, hostile-vcard-notes,
+// hostile-adr-fields, hostile-ldif-lines, hostile-book, and the UTF-8 ones hostile-utf8-one-record,
 // hostile-utf8-tiny-records, hostile-utf8-four-bytes, hostile-utf8-invalid. The file is at least N
 // bytes, ending with a whole record. Prints the number of entry lines that the file gives as a
 // source (for a book: its number of lines).
@@ -123,6 +123,19 @@ const std::string_view kNoteWords[] = {
     "\x97\x5C\x96\xF1\x82\xA0\x82\xE8",                  // 予約あり
     "\x8B\x40\x8A\x42\x90\xDD\x8C\x76",                  // 機械設計
     "\x96\x40\x96\xB1\x95\x94",                          // 法務部
+};
+// NEC's special characters, as Windows address books hold them in names and notes (code page
+// 932's lead byte 87), and half-width katakana.
+const std::string_view kNecWords[] = {
+    "\x87\x8A",                  // ㈱
+    "\x87\x8B",                  // ㈲
+    "\x87\x40\x87\x41\x87\x42",  // ①②③
+    "\x87\x82\x87\x53",          // №⑳
+    "\x87\x84",                  // ℡
+    "\x87\x7E",                  // ㍻
+    "\x87\x60\x87\x63\x87\x73",  // ㌔㌘㎏
+    "\x87\x54\x87\x55",          // ⅠⅡ
+    "\xB6\xCC\xDE\xBC\xB7",      // ｶﾌﾞｼｷ
 };
 // 名前,電子メール アドレス
 constexpr std::string_view kCsvHeader = "\x96\xBC\x91\x4F,\x93\x64\x8E\x71\x83\x81\x81\x5B\x83\x8B \x83\x41\x83\x68\x83\x8C\x83\x58";
@@ -244,6 +257,22 @@ std::uint64_t CsvRecord(Random& random, std::string& out) {
   }
   out += kCrLf;
   return noAddress ? 0 : 1;
+}
+
+// As CsvRecord, with NEC's special characters and half-width katakana in most names and notes: a
+// company's ㈱, a numbered ①, ℡.
+std::uint64_t NecCsvRecord(Random& random, std::string& out) {
+  const Person person = MakePerson(random);
+  if (random.Percent(60))
+    out += random.Pick(kNecWords);
+  out += person.name;
+  out += ',';
+  out += person.address;
+  out += ',';
+  out += person.notes;
+  out += random.Pick(kNecWords);
+  out += kCrLf;
+  return 1;
 }
 
 // Outlook's export: 92 columns, every field quoted, most of them empty; the notes over several
@@ -592,7 +621,7 @@ std::uint64_t Generate(const std::string& format, std::uint64_t bytes, std::uint
   const std::map<std::string, RecordWriter> writers = {
       {"csv", CsvRecord},   {"csv-outlook", OutlookRecord}, {"ldif", LdifRecord},
       {"txt", TextRecord},  {"vcf", VCardRecord},           {"adr", AdrRecord},
-      {"book", BookRecord},
+      {"book", BookRecord}, {"csv-nec", NecCsvRecord},
   };
   const auto writer = writers.find(format);
   if (writer == writers.end())
@@ -603,7 +632,7 @@ std::uint64_t Generate(const std::string& format, std::uint64_t bytes, std::uint
     salt = (salt ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
   Random random(seed ^ salt);
   std::uint64_t entries = 0;
-  if (format == "csv")
+  if (format == "csv" || format == "csv-nec")
     output.Buffer() += std::string(kCsvHeader) + "\r\n";
   if (format == "csv-outlook")
     output.Buffer() += OutlookHeader();

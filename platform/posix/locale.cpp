@@ -100,18 +100,6 @@ class PosixCharacterSets final : public CharacterSets {
   std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override {
     return AnsiFormsOfUnicodeIn(AnsiCodePageOfLocale(LocaleName()), first, count);
   }
-
-  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
-    const std::optional<Bytes> utf16 = ConvertCharset(bytes, Bytes(charset).c_str(), "UTF-16LE");
-    if (!utf16)
-      return std::nullopt;
-    std::u16string units(utf16->size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      units[i] = static_cast<char16_t>(static_cast<unsigned char>((*utf16)[2 * i + 1]) << 8 |
-                                       static_cast<unsigned char>((*utf16)[2 * i]));
-    }
-    return units;
-  }
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/posix/scoped_locale.h"
+#include "text/charset.h"
+#include "text/test_support.h"
 
 namespace selvane::platform {
 namespace {
@@ -121,6 +123,53 @@ TEST(LocaleTest, ConvertsBetweenCharacterSets) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(ConvertCharset(c.bytes, c.from, c.to), c.result) << c.bytes << " " << c.to;
+}
+
+// The system's code page 932, as iconv gives it: code units to bytes, and bytes to code units.
+std::vector<std::uint16_t> Cp932Forms() {
+  return AnsiFormsOfUnicodeIn("CP932", 0, 0x10000);
+}
+
+testing::ToUtf16 FromCharset(const char* charset) {
+  return [charset](std::string_view bytes) -> std::optional<std::u16string> {
+    const std::optional<Bytes> utf16 = ConvertCharset(bytes, charset, "UTF-16LE");
+    if (!utf16)
+      return std::nullopt;
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < utf16->size(); i += 2) {
+      units += static_cast<char16_t>(static_cast<unsigned char>((*utf16)[i + 1]) << 8 |
+                                     static_cast<unsigned char>((*utf16)[i]));
+    }
+    return units;
+  };
+}
+
+// The tool reads EUC-JP as iconv does, on every character that both read: iconv's EUC-JP (JIS X
+// 0208 and half-width katakana), all of whose characters the tool reads, and eucJP-ms, which has
+// NEC's row 13 too. (Beyond these, iconv reads the rows that JIS leaves to their users.)
+TEST(IconvEucJpTest, TheToolReadsEucJpAsIconvDoes) {
+  struct Case {
+    const char* charset;
+    std::size_t compared;
+    std::size_t onlyTheTool;
+  } const cases[] = {
+      {"EUC-JP", 6879 + 63, 83},  // JIS X 0208 and the kana; NEC's row 13
+      {"EUC-JP-MS", 6879 + 83 + 63, 0},
+  };
+  if (!ConvertCharset("\xA1\xA1", "EUC-JP-MS", "UTF-8")) {
+    GTEST_SKIP() << "iconv has no eucJP-ms here";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.charset);
+    const testing::EucJpComparison comparison =
+        testing::CompareEucJpDecoder(FromCharset(c.charset), FromCharset("CP932"), Cp932Forms());
+    EXPECT_EQ(comparison.differences, std::vector<std::string>{});
+    EXPECT_EQ(comparison.compared, c.compared);
+    EXPECT_EQ(comparison.onlyTheTool, c.onlyTheTool);
+    if (std::string_view(c.charset) == "EUC-JP") {
+      EXPECT_EQ(comparison.onlyTheSystem, 0u);
+    }
+  }
 }
 
 }  // namespace

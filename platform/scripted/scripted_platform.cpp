@@ -228,11 +228,6 @@ std::vector<std::uint16_t> ScriptedPlatform::AnsiFormsOfUnicode(char16_t first, 
                                     forms.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
-std::optional<std::u16string> ScriptedPlatform::ToUtf16(std::string_view bytes,
-                                                        std::string_view charset) {
-  return SystemCharacterSets().ToUtf16(bytes, charset);
-}
-
 FileStatus ScriptedPlatform::HoldForUpdate(const Bytes& path, std::unique_ptr<UpdateLock>* lock,
                                            Bytes* file, Bytes* lockFile,
                                            const std::function<void()>& waiting) {

@@ -135,7 +135,6 @@ class ScriptedPlatform final : public Platform {
     progress.emplace_back(read, total);
   }
   std::vector<std::uint16_t> AnsiFormsOfUnicode(char16_t first, std::size_t count) override;
-  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override;
 
   // The fault planned for this call, if any; counts the call. Used by the file wrappers.
   struct Fault {

@@ -59,6 +59,7 @@ selvane_warnings(selvane-import)
 
 # The Windows platform's own tests, which the test program takes in.
 set(SELVANE_WIN32_TESTS
+  platform/win32/win32_charsets_test.cpp
   platform/win32/win32_files_test.cpp
   platform/win32/win32_registry_test.cpp
   platform/win32/win32_platform_test.cpp

@@ -1,23 +1,13 @@
-// The character sets of Windows: the ANSI code page through WideCharToMultiByte, other sets
-// through MultiByteToWideChar.
+// The character sets of Windows: the ANSI code page through WideCharToMultiByte.
 #include <windows.h>
 
-#include <string>
-#include <string_view>
+#include <cstdint>
+#include <vector>
 
 #include "platform/platform.h"
 
 namespace selvane::platform {
 namespace {
-
-// The Windows code page of a character set that a source may come in.
-UINT CodePageOf(std::string_view charset) {
-  if (charset == "EUC-JP")
-    return 20932;
-  if (charset == "UTF-8")
-    return CP_UTF8;
-  return 0;
-}
 
 class Win32CharacterSets final : public CharacterSets {
  public:
@@ -40,22 +30,6 @@ class Win32CharacterSets final : public CharacterSets {
                     : static_cast<std::uint16_t>(lead << 8 | static_cast<unsigned char>(bytes[1]));
     }
     return forms;
-  }
-
-  std::optional<std::u16string> ToUtf16(std::string_view bytes, std::string_view charset) override {
-    const UINT codePage = CodePageOf(charset);
-    if (codePage == 0)
-      return std::nullopt;
-    if (bytes.empty())
-      return std::u16string();
-    const int size = static_cast<int>(bytes.size());
-    const int length =
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (length <= 0)
-      return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), length);
-    return std::u16string(wide.begin(), wide.end());
   }
 };
 
