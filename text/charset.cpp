@@ -622,6 +622,8 @@ bool IsEucJpRowOrCell(unsigned char byte) {
 // Whether code page 932 has a character at that JIS row and cell (1 to 94 each): where JIS X
 // 0208 has one, and in row 13 where NEC has.
 bool HasJisCharacter(unsigned row, unsigned cell) {
+  if (row >= 16 && row <= 83 && row != 47)  // kanji, most of a Japanese text
+    return true;
   switch (row) {
     case 1:
       return true;
@@ -646,16 +648,18 @@ bool HasJisCharacter(unsigned row, unsigned cell) {
       return cell <= 51;
     case 84:
       return cell <= 6;
-    default:  // kanji
-      return row >= 16 && row <= 83;
+    default:
+      return false;
   }
 }
 
-// Writes the code page 932 form of the character at JIS row and cell (1 to 94 each) at `to`.
+// Writes the code page 932 form of the character at JIS row and cell (1 to 94 each) at `to`:
+// rows two by two from lead byte 81 (from E0 on from row 63), an odd row in the second bytes
+// 40-7E and 80-9E, an even one in 9F-FC. (Without branches: the rows alternate.)
 void PutShiftJis(unsigned row, unsigned cell, char* to) {
-  to[0] = static_cast<char>((row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0));
-  // An odd row takes the second bytes 40-7E and 80-9E, an even one 9F-FC.
-  to[1] = static_cast<char>(row % 2 == 1 ? cell + (cell <= 63 ? 0x3F : 0x40) : cell + 0x9E);
+  const unsigned odd = row & 1;
+  to[0] = static_cast<char>((row + 1) / 2 + 0x80 + (row > 62 ? 0x40 : 0));
+  to[1] = static_cast<char>(cell + 0x9E - odd * (0x5F - (cell > 63 ? 1 : 0)));
 }
 
 // The EUC-JP bytes in code page 932, appended to `out`; `*lost` counts the "?" put. Where `last`
@@ -674,13 +678,14 @@ std::size_t EucJpToCp932(std::string_view bytes, Text& out, bool last, std::size
   };
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t asciiEnd = AsciiRunEnd(bytes, at);
-    std::memcpy(to, bytes.data() + at, asciiEnd - at);
-    to += asciiEnd - at;
-    at = asciiEnd;
-    if (at == bytes.size())
-      break;
     const unsigned char first = byteAt(at);
+    if (first < 0x80) {
+      const std::size_t asciiEnd = AsciiRunEnd(bytes, at);
+      std::memcpy(to, bytes.data() + at, asciiEnd - at);
+      to += asciiEnd - at;
+      at = asciiEnd;
+      continue;
+    }
     // Most characters of a Japanese text beyond ASCII: two bytes of JIS X 0208.
     if (IsEucJpRowOrCell(first) && at + 1 < bytes.size() && IsEucJpRowOrCell(byteAt(at + 1))) {
       const unsigned row = first - 0xA0u;
