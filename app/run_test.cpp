@@ -410,13 +410,13 @@ TEST_F(RunTest, ALockFileInTheWayIsNamedAndNothingIsWritten) {
 // its backup kept beside it.
 TEST_F(RunTest, ABookOfTheLongestNameIsCreatedAndImportedInto) {
   const Text name(251, 'b');
-  book = folder / (name + ".txt");
+  book = folder / (name + ".dat");  // its backup name is as long
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitConverted);
   EXPECT_EQ(ReadFile(book), "A: a@x\r\n");
   EXPECT_EQ(Convert("B,b@y\r\n"), kExitConverted);
   EXPECT_EQ(ReadFile(book), "B: b@y\r\nA: a@x\r\n");
   EXPECT_EQ(ReadFile(folder / (name + ".bak")), "A: a@x\r\n");
-  ExpectFiles({name + ".bak", name + ".txt"});
+  ExpectFiles({name + ".bak", name + ".dat"});
 }
 
 TEST_F(RunTest, ANewBookThatCannotTakeItsNameLeavesNothing) {
