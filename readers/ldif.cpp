@@ -7,6 +7,7 @@
 #include "text/base64.h"
 #include "text/charset.h"
 #include "text/line_reader.h"
+#include "text/repeated_texts.h"
 
 namespace selvane {
 namespace {
@@ -76,14 +77,6 @@ struct Address {
   std::string_view text;
   std::string_view key;
 };
-
-// Orders the texts byte by byte with ASCII letters folded onto their capitals.
-bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(ToUpperAscii(x)) <
-           static_cast<unsigned char>(ToUpperAscii(y));
-  });
-}
 
 // The entry from a Netscape dn, "cn=Name,mail=address": the bytes between its first "cn=" and the
 // first ",mail=" after it, and everything after that, where at least one byte follows. The markers
@@ -157,8 +150,7 @@ class RecordReader {
   Text name_;
   Text entry_;
   std::vector<Address> addresses_;
-  std::vector<std::size_t> order_;
-  std::vector<char> repeated_;  // one byte per address: cheaper to set per record than bits
+  RepeatedTexts repeats_;
 };
 
 void RecordReader::Take(std::string_view line) {
@@ -276,34 +268,10 @@ void RecordReader::EndRecord() {
       addresses_.push_back({View(span), View(span)});
   }
 
-  // An address that an earlier one of the record repeats gives no entry. A record of a few
-  // addresses compares each with those before it; the addresses of one of very many are sorted
-  // (equal keys in file order), so that it costs no comparison of each with each.
-  constexpr std::size_t kFewAddresses = 8;
-  repeated_.assign(addresses_.size(), 0);
-  if (addresses_.size() <= kFewAddresses) {
-    for (std::size_t i = 1; i < addresses_.size(); ++i) {
-      for (std::size_t j = 0; j < i && !repeated_[i]; ++j)
-        repeated_[i] = addresses_[i].key == addresses_[j].key ||
-                       SameTextAscii(addresses_[i].key, addresses_[j].key);
-    }
-  } else {
-    order_.resize(addresses_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i)
-      order_[i] = i;
-    std::sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
-      const std::string_view keyA = addresses_[a].key;
-      const std::string_view keyB = addresses_[b].key;
-      if (LessIgnoringAsciiCase(keyA, keyB))
-        return true;
-      return !LessIgnoringAsciiCase(keyB, keyA) && a < b;
-    });
-    for (std::size_t i = 1; i < order_.size(); ++i)
-      repeated_[order_[i]] =
-          SameTextAscii(addresses_[order_[i - 1]].key, addresses_[order_[i]].key);
-  }
+  // An address that an earlier one of the record repeats gives no entry.
+  repeats_.Find(addresses_.size(), [this](std::size_t i) { return addresses_[i].key; });
   for (std::size_t i = 0; i < addresses_.size(); ++i) {
-    if (repeated_[i])
+    if (repeats_.Repeated(i))
       continue;
     entry_ = name;
     entry_ += ": ";

@@ -1,0 +1,65 @@
+// Finding the texts of a record that an earlier one of it repeats, as a record's addresses are
+// kept once each.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+
+namespace selvane {
+
+// Orders the texts byte by byte with ASCII letters folded onto their capitals.
+inline bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(ToUpperAscii(x)) <
+           static_cast<unsigned char>(ToUpperAscii(y));
+  });
+}
+
+// Marks each text that an earlier one equals, ASCII letters compared in either case. A few
+// texts are compared each with those before it; very many are sorted (equal ones in their
+// order), so that no number of them costs a comparison of each with each. Keeps its memory from
+// one use to the next.
+class RepeatedTexts {
+ public:
+  // `textAt(i)` gives the i-th of the `count` texts. Repeated(i) then tells about each.
+  template <typename TextAt>
+  void Find(std::size_t count, const TextAt& textAt) {
+    constexpr std::size_t kFewTexts = 8;
+    repeated_.assign(count, 0);
+    if (count <= kFewTexts) {
+      for (std::size_t i = 1; i < count; ++i) {
+        const std::string_view text = textAt(i);
+        for (std::size_t j = 0; j < i && !repeated_[i]; ++j) {
+          const std::string_view earlier = textAt(j);
+          repeated_[i] = text == earlier || SameTextAscii(text, earlier);
+        }
+      }
+      return;
+    }
+    order_.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&textAt](std::size_t a, std::size_t b) {
+      const std::string_view textA = textAt(a);
+      const std::string_view textB = textAt(b);
+      if (LessIgnoringAsciiCase(textA, textB))
+        return true;
+      return !LessIgnoringAsciiCase(textB, textA) && a < b;
+    });
+    for (std::size_t i = 1; i < count; ++i)
+      repeated_[order_[i]] = SameTextAscii(textAt(order_[i - 1]), textAt(order_[i]));
+  }
+
+  // Whether an earlier text equals the i-th.
+  bool Repeated(std::size_t i) const { return repeated_[i] != 0; }
+
+ private:
+  std::vector<char> repeated_;  // one byte per text: cheaper to set than bits
+  std::vector<std::size_t> order_;
+};
+
+}  // namespace selvane
