@@ -37,6 +37,8 @@ void LineReader::Open(const Text& path) {
   buffer_.resize(kBufferSize);
   next_ = end_ = endOfText_ = 0;
   exhausted_ = false;
+  if (passLineFeeds_)
+    TakeLineFeeds();
 }
 
 bool LineReader::Fill() {
@@ -54,6 +56,11 @@ bool LineReader::Fill() {
       FindByte(buffer_.data(), buffer_.data() + count, kEndOfText) - buffer_.data());
   exhausted_ = count == 0;
   return count > 0;
+}
+
+void LineReader::TakeLineFeeds() {
+  while (Buffered() && buffer_[next_] == kLineFeed)
+    ++next_;
 }
 
 Text LineReader::ReadLine() {
@@ -75,7 +82,9 @@ void LineReader::ReadLine(Text& line) {
     if (*stop == kEndOfText)
       return;
     ++next_;  // the line end
-    if (lineEnd_ == kCarriageReturn && Fill() && buffer_[next_] == kLineFeed)
+    if (passLineFeeds_)
+      TakeLineFeeds();
+    else if (lineEnd_ == kCarriageReturn && Fill() && buffer_[next_] == kLineFeed)
       ++next_;
     return;
   }
@@ -100,12 +109,16 @@ std::string_view LineReader::NextLine() {
   const bool lineFeedUnseen = lineEnd_ == kCarriageReturn && next_ == end_;
   if (lineEnd_ == kCarriageReturn && next_ < end_ && buffer_[next_] == kLineFeed)
     ++next_;
+  while (passLineFeeds_ && next_ < end_ && buffer_[next_] == kLineFeed)
+    ++next_;
   if (next_ < end_)
     return line;
   // Nothing of the next line is buffered: the line moves out of the buffer before it is filled
   // again, by a LF's test here or by the caller's next question.
   spill_.assign(line);
-  if (lineFeedUnseen && Fill() && buffer_[next_] == kLineFeed)
+  if (passLineFeeds_)
+    TakeLineFeeds();
+  else if (lineFeedUnseen && Fill() && buffer_[next_] == kLineFeed)
     ++next_;
   return spill_;
 }

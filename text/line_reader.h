@@ -31,6 +31,11 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // Asked before Open: the LF bytes that a line begins with (at the start of the file, or right
+  // after the line end before it) are passed over, so that the line is what follows them, as a
+  // vCard reads an empty line written as a bare LF between lines that end in CR LF. Where a LF
+  // ends the lines, it changes nothing.
+  void PassOverLineFeedsAtLineStarts() { passLineFeeds_ = lineEnd_ == '\r'; }
   // Opens the existing file; other processes may read it meanwhile, but not write it.
   void Open(const Text& path);
   // True when no byte is left or the next byte is 0x1A. (Inline, as NextLineStartsWith: the
@@ -54,6 +59,8 @@ class LineReader {
   bool Buffered() { return next_ < end_ || Fill(); }
   // The same, reading the file where the buffer is used up.
   bool Fill();
+  // Takes the LF bytes at the next byte on, as PassOverLineFeedsAtLineStarts asks.
+  void TakeLineFeeds();
 
   platform::FileSystem& files_;
   const char lineEnd_;  // the byte that ends a line
@@ -64,6 +71,7 @@ class LineReader {
   std::size_t end_ = 0;
   std::size_t endOfText_ = 0;  // the first 0x1A at or after next_, or end_
   bool exhausted_ = false;
+  bool passLineFeeds_ = false;
 };
 
 }  // namespace selvane

@@ -25,8 +25,10 @@ const Text kEof = "\x1A";
 
 // Every line of the file, read the way the readers do.
 std::vector<Text> ReadAll(platform::FileSystem& files, const Text& path,
-                          LineEnds lineEnds = LineEnds::kCr) {
+                          LineEnds lineEnds = LineEnds::kCr, bool passLineFeeds = false) {
   LineReader reader(files, lineEnds);
+  if (passLineFeeds)
+    reader.PassOverLineFeedsAtLineStarts();
   reader.Open(path);
   std::vector<Text> lines;
   while (!reader.AtEnd())
@@ -35,11 +37,12 @@ std::vector<Text> ReadAll(platform::FileSystem& files, const Text& path,
   return lines;
 }
 
-std::vector<Text> LinesOf(const Text& bytes, LineEnds lineEnds = LineEnds::kCr) {
+std::vector<Text> LinesOf(const Text& bytes, LineEnds lineEnds = LineEnds::kCr,
+                          bool passLineFeeds = false) {
   TempFolder folder;
   WriteFile(folder / "in.txt", bytes);
   platform::ScriptedPlatform system;
-  return ReadAll(system, folder / "in.txt", lineEnds);
+  return ReadAll(system, folder / "in.txt", lineEnds, passLineFeeds);
 }
 
 TEST(LineReaderTest, LinesEndAtCrOnly) {
@@ -86,6 +89,38 @@ TEST(LineReaderTest, LinesEndAtLfInASourceWithoutCr) {
   }
 }
 
+// As a vCard is read: the LFs a line begins with are passed over, those inside it stay.
+TEST(LineReaderTest, LineFeedsAtLineStartsMayBePassedOver) {
+  struct Case {
+    Text bytes;
+    std::vector<Text> lines;
+  } const cases[] = {
+      {"a\r\n\nb\r\n", {"a", "b"}},
+      {"a\r\n\n\n\nb", {"a", "b"}},
+      {"a\r\nb\nc\n\r\nd", {"a", "b\nc\n", "d"}},  // inside a line and before its end
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n\r\n\nb", {"a", "", "b"}},  // an empty line stays one
+      {"a\r\n\n", {"a"}},                // nothing follows them
+      {"\n\nb\r\n", {"b"}},              // at the start of the file
+      {"\n", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\r\n\n" + kEof + "\nb", {"a"}},  // never past a 0x1A
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinesOf(c.bytes, LineEnds::kCr, true), c.lines) << Escaped(c.bytes);
+  // Where a LF ends the lines, each is an empty line as before.
+  EXPECT_EQ(LinesOf("a\n\nb\n", LineEnds::kLf, true), (std::vector<Text>{"a", "", "b"}));
+  // A run of LFs across the buffer's boundary, and longer than the buffer.
+  for (const std::size_t count : {1u, 65535u, 65536u, 200000u}) {
+    EXPECT_EQ(LinesOf("a\r\n" + Text(count, '\n') + "b", LineEnds::kCr, true),
+              (std::vector<Text>{"a", "b"}))
+        << count;
+    EXPECT_EQ(LinesOf(Text(count, '\n') + "b", LineEnds::kCr, true), std::vector<Text>{"b"})
+        << count;
+  }
+}
+
 TEST(LineReaderTest, LinesCrossTheBufferAndHaveNoLengthLimit) {
   // The line end falls on either side of the 64 KiB buffer's boundary, and in the last case the
   // CR ends one buffer while its LF begins the next.
@@ -101,8 +136,13 @@ TEST(LineReaderTest, LinesCrossTheBufferAndHaveNoLengthLimit) {
 // either side of the buffer's boundary; what follows it differs from what precedes it, so that a
 // view left pointing into a refilled buffer shows.
 TEST(LineReaderTest, LineViewsAreTheLinesAndSurviveLookingAhead) {
-  const Text ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\n", "\r" + kEof, kEof};
-  for (const LineEnds lineEnds : {LineEnds::kCr, LineEnds::kLf}) {
+  const Text ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\n", "\r" + kEof, kEof, "\r\n\n\n"};
+  // Passing over the LFs at line starts only where a CR ends the lines.
+  const struct {
+    LineEnds lineEnds;
+    bool passLineFeeds;
+  } readings[] = {{LineEnds::kCr, false}, {LineEnds::kLf, false}, {LineEnds::kCr, true}};
+  for (const auto [lineEnds, passLineFeeds] : readings) {
     for (std::size_t length = 65530; length <= 65538; ++length) {
       for (const Text& end : ends) {
         if (lineEnds == LineEnds::kLf && end.find('\r') != Text::npos)
@@ -111,9 +151,12 @@ TEST(LineReaderTest, LineViewsAreTheLinesAndSurviveLookingAhead) {
         TempFolder folder;
         WriteFile(folder / "in.txt", bytes);
         platform::ScriptedPlatform system;
-        const std::vector<Text> expected = ReadAll(system, folder / "in.txt", lineEnds);
+        const std::vector<Text> expected =
+            ReadAll(system, folder / "in.txt", lineEnds, passLineFeeds);
 
         LineReader reader(system, lineEnds);
+        if (passLineFeeds)
+          reader.PassOverLineFeedsAtLineStarts();
         reader.Open(folder / "in.txt");
         std::vector<Text> lines;
         while (!reader.AtEnd()) {
