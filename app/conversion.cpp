@@ -336,7 +336,7 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
       }
     };
     reader->read(ReaderRun{system, source.files(), choice.source, entries, source.lineEnds(),
-                           &source.utf8Values(), source.converted()});
+                           &source.utf8Values(), source.charset()});
     entries.OnAdd = nullptr;
     if (counts.added == 0) {
       // Nothing is written: the book and its backup stay as they were.

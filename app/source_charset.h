@@ -39,9 +39,11 @@ class SourceText {
   platform::FileSystem& files();
   // What ends the lines the reader gets: a LF alone where the text holds no CR at all.
   LineEnds lineEnds() const { return lineEnds_; }
-  // Whether the source is converted from another character set.
+  // The character set the source is converted from; kAnsi where it is read as it stands.
+  SourceCharset charset() const { return from_; }
   bool converted() const { return from_ != SourceCharset::kAnsi; }
-  // The converter for values that declare themselves UTF-8.
+  // The converter for the values that the reader converts itself (those that declare themselves
+  // UTF-8, and decoded ones in the source's character set).
   AnsiEncoder& utf8Values() { return encoder_; }
   // What the completion message adds: the character set converted from, and the characters
   // that had no form in the code page, where there were any.

@@ -93,10 +93,10 @@ ReadResult RunReader(const ReaderKind& kind, std::string_view source, const Read
   AnsiEncoder utf8Values(system);
   AnsiEncoder sourceEncoder(system);  // the converting thread's, as in a run
   ConvertedSource converted(system, sourceEncoder);
-  kind.reader(
-      ReaderRun{system, options.utf8 ? static_cast<platform::FileSystem&>(converted) : system,
-                kSourcePath, list, options.utf8 ? ConvertedLineEnds(source) : LineEndsOf(source),
-                &utf8Values, options.utf8 || convertedBefore});
+  kind.reader(ReaderRun{
+      system, options.utf8 ? static_cast<platform::FileSystem&>(converted) : system, kSourcePath,
+      list, options.utf8 ? ConvertedLineEnds(source) : LineEndsOf(source), &utf8Values,
+      options.utf8 || convertedBefore ? SourceCharset::kUtf8 : SourceCharset::kAnsi});
 
   Require(files.opens == 1, "the source is opened once");
   Require(system.openFiles == 0, "the reader closes the source");

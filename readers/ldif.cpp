@@ -5,7 +5,6 @@
 
 #include "readers/readers.h"
 #include "text/base64.h"
-#include "text/charset.h"
 #include "text/line_reader.h"
 #include "text/repeated_texts.h"
 
@@ -146,6 +145,7 @@ class RecordReader {
   std::vector<Span> mails_;
   std::vector<Span> secondMails_;
 
+  Text decoded_;
   Text converted_;
   Text name_;
   Text entry_;
@@ -209,16 +209,11 @@ Span RecordReader::AppendValue(std::string_view text) {
     values_ += text;
     return {start, text.size()};
   }
-  if (!AppendDecodedBase64(text.substr(1), values_))
+  decoded_.clear();
+  if (!AppendDecodedBase64(text.substr(1), decoded_))
     return {start, 0};
   // Base64 values are UTF-8 by definition, where they are not plain bytes of the code page.
-  const std::string_view decoded = std::string_view(values_).substr(start);
-  if (run_.utf8Values != nullptr && IsUtf8BeyondAscii(decoded)) {
-    converted_.clear();
-    run_.utf8Values->FromUtf8(decoded, converted_);
-    values_.resize(start);
-    values_ += converted_;
-  }
+  values_ += run_.Utf8Value(decoded_, converted_);
   return {start, values_.size() - start};
 }
 

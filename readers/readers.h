@@ -22,11 +22,24 @@ struct ReaderRun {
   EntryLines& entries;
   // What ends a line of the source: a LF alone only where the source holds no CR at all.
   LineEnds lineEnds = LineEnds::kCr;
-  // Makes values that declare themselves UTF-8 into the code page, counting the characters it
-  // cannot convert for the completion message. Null where no such value is converted.
+  // Makes the values that a reader converts itself into the code page (those that declare
+  // themselves UTF-8, and decoded ones in the source's own character set), counting the
+  // characters it cannot convert for the completion message. Null where no value is converted.
   AnsiEncoder* utf8Values = nullptr;
-  // Whether the source was converted from another character set before the reader got it.
-  bool converted = false;
+  // The character set the source was converted from before the reader got it; kAnsi where the
+  // reader gets its bytes as they stand.
+  SourceCharset charset = SourceCharset::kAnsi;
+
+  bool converted() const { return charset != SourceCharset::kAnsi; }
+  // A decoded value that its format gives in UTF-8 (LDIF's base64 values, a vCard value that
+  // declares CHARSET=UTF-8), in the code page: converted into `room` where it is UTF-8 beyond
+  // ASCII; the bytes as they stand where they are not (the code page's own, as older programs
+  // wrote them) or where no value is converted.
+  std::string_view Utf8Value(std::string_view value, Text& room) const;
+  // A decoded value in the source's own character set (a vCard's base64 value without a
+  // CHARSET), in the code page: converted into `room` as the source is, where it is; the bytes
+  // as they stand where the source is read so.
+  std::string_view SourceCharsetValue(std::string_view value, Text& room) const;
 };
 
 // ".csv": a file whose first record, or one of its first 16 after a title, is a header row naming

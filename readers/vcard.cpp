@@ -519,7 +519,7 @@ void ImportVCard(const ReaderRun& run) {
   const auto valueOf = [&](std::string_view text) -> std::string_view {
     const bool quotedPrintable = MentionsQuotedPrintable(text);
     const std::string_view value = ValueOf(text, quotedPrintable, decoded);
-    if (!run.converted || run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
+    if (!run.converted() || run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
       return value;
     converted.clear();
     run.utf8Values->FromUtf8(value, converted);

@@ -355,7 +355,8 @@ std::vector<Text> ReadConverted(const Text& bytes) {
   platform::ScriptedPlatform system;
   AnsiEncoder utf8Values(system);
   EntryLines list;
-  ImportVCard(ReaderRun{system, system, source, list, LineEnds::kCr, &utf8Values, true});
+  ImportVCard(
+      ReaderRun{system, system, source, list, LineEnds::kCr, &utf8Values, SourceCharset::kUtf8});
   return testing::LinesOf(list);
 }
 
