@@ -339,6 +339,34 @@ TEST_F(SourceCharsetTest, LdifBase64ValuesAreConvertedInAnyFile) {
   EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kDone + Added(1) + "\r\n" + kFromUtf8}));
 }
 
+// A vCard's base64 value is converted once decoded: from UTF-8 where its line says CHARSET=UTF-8,
+// in any file (that line also makes the file look like UTF-8); without a CHARSET, as the file
+// is. Its characters without a form are counted with the file's.
+TEST_F(SourceCharsetTest, VCardBase64ValuesAreConvertedOnceDecoded) {
+  // FN: Café in UTF-8; the file read as it stands, as the user answers.
+  const Text card =
+      "BEGIN:VCARD\r\nFN;CHARSET=UTF-8;ENCODING=B:Q2Fmw6k=\r\nEMAIL:c@x\r\n"
+      "END:VCARD\r\n";
+  system.QueueAnswer(BoxAnswer::kNo);
+  EXPECT_EQ(Convert(".vcf", card), kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped("Caf?: c@x\r\n"));
+  EXPECT_EQ(Messages(), (std::vector<Text>{kQuestion, kDone + Added(1) + "\r\n" + kOneLost}));
+
+  // UTF-16 LE with its mark: FN is 山田 in UTF-16 LE, NOTE "é" in UTF-16 LE; the note of the
+  // file itself loses one more (é).
+  std::remove(book.c_str());
+  system.boxes.clear();
+  EXPECT_EQ(Convert(".vcf", "\xFF\xFE" + Utf16Le(u"BEGIN:VCARD\r\nFN;ENCODING=b:cVwwdQ==\r\n"
+                                                 u"NOTE;ENCODING=b:6QA=\r\nEMAIL:y@x\r\n"
+                                                 u"NOTE:\u00E9\r\nEND:VCARD\r\n")),
+            kExitConverted);
+  EXPECT_EQ(Escaped(ReadFile(book)), Escaped(kYamada + ": y@x" + kBreak + "?\r\n"));
+  Text twoLost = kOneLost;
+  twoLost.replace(twoLost.find('1'), 1, "2");
+  EXPECT_EQ(Messages(),
+            (std::vector<Text>{kDone + Added(1) + "\r\n" + kFromUtf16Le + "\r\n" + twoLost}));
+}
+
 TEST_F(SourceCharsetTest, TheCharsetQuestionComesBeforeTheNicknameQuestion) {
   system.QueueAnswer(BoxAnswer::kYes);
   system.QueueAnswer(BoxAnswer::kYes);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "readers/readers.h"
+#include "text/base64.h"
 #include "text/line_reader.h"
 
 namespace selvane {
@@ -87,6 +89,34 @@ void AppendDecodedQuotedPrintable(std::string_view line, Text& decoded) {
   decoded.resize(static_cast<std::size_t>(out - decoded.data()));
 }
 
+// What the parameters of a line (between its property name and its first colon) say of its
+// value.
+struct ValueParameters {
+  bool base64 = false;   // ENCODING=BASE64 or ENCODING=B, or a bare BASE64 as vCard 2.1 allows
+  bool charset = false;  // a CHARSET parameter, whichever set it names
+};
+
+ValueParameters ParametersOf(std::string_view line) {
+  ValueParameters parameters;
+  std::string_view head = line.substr(0, line.find(':'));
+  for (std::size_t semicolon = head.find(';'); semicolon != std::string_view::npos;) {
+    head.remove_prefix(semicolon + 1);
+    semicolon = head.find(';');
+    const std::string_view parameter = head.substr(0, semicolon);
+    parameters.base64 = parameters.base64 || SameTextAscii(parameter, "ENCODING=BASE64") ||
+                        SameTextAscii(parameter, "ENCODING=B") ||
+                        SameTextAscii(parameter, "BASE64");
+    parameters.charset = parameters.charset || StartsWithAscii("CHARSET=", parameter);
+  }
+  return parameters;
+}
+
+// The text after the line's first colon, as it stands; the whole line without a colon.
+std::string_view RawValueOf(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  return line.substr(colon == std::string_view::npos ? 0 : colon + 1);
+}
+
 // The value of the line, as a view of the line or of `decoded`, which holds the decoded line
 // when the line mentions quoted-printable.
 std::string_view ValueOf(std::string_view line, bool quotedPrintable, Text& decoded) {
@@ -96,8 +126,7 @@ std::string_view ValueOf(std::string_view line, bool quotedPrintable, Text& deco
     AppendDecodedQuotedPrintable(line, decoded);
     line = decoded;
   }
-  const std::size_t colon = line.find(':');
-  return TrimmedSpaces(line.substr(colon == std::string_view::npos ? 0 : colon + 1));
+  return TrimmedSpaces(RawValueOf(line));
 }
 
 // Whether the byte at `at` is the second byte of a double-byte character, where a character is
@@ -432,7 +461,7 @@ class Card {
       return View(firstName_);
     madeName_.clear();
     if (haveNameLine_)
-      MakeNameFromParts(valueOf(nameLine_));
+      MakeNameFromParts(valueOf(nameLine_).value_or(std::string_view()));
     return madeName_.empty() ? std::string_view("NoName") : std::string_view(madeName_);
   }
 
@@ -514,9 +543,23 @@ void ImportVCard(const ReaderRun& run) {
   Text converted;
   Card card;
 
-  // A value that its line declares to be UTF-8 and hides in quoted-printable encoding came
-  // through the conversion of a converted source unchanged: it is converted once decoded.
-  const auto valueOf = [&](std::string_view text) -> std::string_view {
+  // The value of a line, before its escapes: decoded, made into the code page where its
+  // character set asks for it, and trimmed; nothing where a base64 value does not decode. A
+  // base64 value never met the conversion of a converted source: it is converted once decoded,
+  // from the set its CHARSET names, else from the source's own. A value that its line declares
+  // to be UTF-8 and hides in quoted-printable encoding came through that conversion unchanged:
+  // it is converted once decoded.
+  const auto valueOf = [&](std::string_view text) -> std::optional<std::string_view> {
+    if (const ValueParameters parameters = ParametersOf(text); parameters.base64) {
+      decoded.clear();
+      if (!AppendDecodedBase64(RawValueOf(text), decoded))
+        return std::nullopt;
+      if (DeclaresUtf8(text))
+        return TrimmedSpaces(run.Utf8Value(decoded, converted));
+      if (parameters.charset)
+        return TrimmedSpaces(decoded);
+      return TrimmedSpaces(run.SourceCharsetValue(decoded, converted));
+    }
     const bool quotedPrintable = MentionsQuotedPrintable(text);
     const std::string_view value = ValueOf(text, quotedPrintable, decoded);
     if (!run.converted() || run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
@@ -540,16 +583,17 @@ void ImportVCard(const ReaderRun& run) {
     }
     switch (PropertyOf(line)) {
       case Property::kFormattedName:
-        card.TakeFormattedName(valueOf(line));
+        card.TakeFormattedName(valueOf(line).value_or(std::string_view()));
         break;
       case Property::kName:
         card.TakeNameLine(line);
         break;
       case Property::kNote:
-        card.TakeNote(valueOf(line));
+        card.TakeNote(valueOf(line).value_or(std::string_view()));
         break;
       case Property::kEmail:
-        card.TakeEmail(valueOf(line));
+        if (const std::optional<std::string_view> value = valueOf(line))
+          card.TakeEmail(*value);
         break;
       case Property::kOther:
         if (IsDelimiter("END:", line, decoded)) {

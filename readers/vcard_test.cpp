@@ -347,16 +347,19 @@ TEST(ImportVCardTest, ASecondByteIsNeverABackslash) {
                          {{Card({"FN:" + kOmote + ",\\,", "EMAIL:a@x"}), {"\x95,,: a@x"}}});
 }
 
-// The entry lines of a source that was converted from UTF-8 before the reader got it.
-std::vector<Text> ReadConverted(const Text& bytes) {
+// The entry lines of a source that was converted from that character set (UTF-8 by default)
+// before the reader got it; `lost`, where given, the characters that its values lost.
+std::vector<Text> ReadConverted(const Text& bytes, SourceCharset charset = SourceCharset::kUtf8,
+                                std::size_t* lost = nullptr) {
   TempFolder folder;
   const Text source = folder / "source";
   WriteFile(source, bytes);
   platform::ScriptedPlatform system;
   AnsiEncoder utf8Values(system);
   EntryLines list;
-  ImportVCard(
-      ReaderRun{system, system, source, list, LineEnds::kCr, &utf8Values, SourceCharset::kUtf8});
+  ImportVCard(ReaderRun{system, system, source, list, LineEnds::kCr, &utf8Values, charset});
+  if (lost != nullptr)
+    *lost = utf8Values.lost();
   return testing::LinesOf(list);
 }
 
@@ -370,6 +373,105 @@ TEST(ImportVCardTest, AndroidUtf8IsJoinedAndDecodedBeforeItIsConverted) {
             "=B8=AD\\, =E7=94=B0", "EMAIL;HOME:yamada@x"});
   EXPECT_EQ(ReadConverted(card), std::vector<Text>{"\x8E\x52\x93\x63 \x91\xBE\x98\x59: yamada@x" +
                                                    kBreak + "\x93\x63\\n\x92\x86, \x93\x63"});
+}
+
+// 山田 太郎 in code page 932, and the base64 of what the cards give of it.
+const Text kYamadaTaro = "\x8E\x52\x93\x63 \x91\xBE\x98\x59";
+const Text kYamada = "\x8E\x52\x93\x63";
+const Text kYamadaTaroShiftJis = "jlKTYyCRvphZ";
+const Text kYamadaTaroUtf8 = "5bGx55SwIOWkqumDjg==";
+
+// The Windows Address Book (Outlook Express) writes vCard 2.1 values in base64 of their code
+// page, Japanese phones and vCard 3.0 writers in base64 of their UTF-8.
+TEST(ImportVCardTest, ABase64ValueIsDecoded) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          // vCard 2.1: FN, N, NOTE and EMAIL, CHARSET=SHIFT_JIS taken as it stands.
+          {Card({"VERSION:2.1", "FN;ENCODING=BASE64;CHARSET=SHIFT_JIS:" + kYamadaTaroShiftJis,
+                 "NOTE;ENCODING=BASE64;CHARSET=SHIFT_JIS:MY1zltoNCjKNc5ba",  // 1行目 CR LF 2行目
+                 "EMAIL;PREF;INTERNET;ENCODING=BASE64:dGFyb0BleGFtcGxlLmpw"}),
+           {kYamadaTaro + ": taro@example.jp" + kBreak + "1\x8D\x73\x96\xDA\\n2\x8D\x73\x96\xDA"}},
+          {Card({"N;CHARSET=SHIFT_JIS;ENCODING=BASE64:jlKTYzuRvphZOzs7",
+                 "EMAIL:a@x"}),  // 山田;太郎;;;
+           {kYamadaTaro + ": a@x"}},
+          // vCard 3.0: ENCODING=b, any letter case; UTF-8 is converted in a file of the code page.
+          {Card({"VERSION:3.0", "FN;ENCODING=B;CHARSET=UTF-8:" + kYamadaTaroUtf8,
+                 "item1.EMAIL;TYPE=INTERNET;encoding=b:YUB4"}),
+           {kYamadaTaro + ": a@x"}},
+          {Card({"n;Encoding=B;charset=utf-8:5bGx55SwO+WkqumDjjs7Ow==", "email;ENCODING=B:YUB4"}),
+           {kYamadaTaro + ": a@x"}},
+          // A bare BASE64, as vCard 2.1 allows; no padding; whitespace and folds inside.
+          {Card({"FN;CHARSET=SHIFT_JIS;BASE64:jlKT YyCR vphZ", "NOTE;base64:", "  bGluZTEN",
+                 "  CmxpbmUy", "", "EMAIL;ENCODING=BASE64:dGFyb0Bl", " eGFtcGxlLmpw"}),
+           {kYamadaTaro + ": taro@example.jp" + kBreak + "line1\\nline2"}},
+          {Card({"FN;ENCODING=B:VGFybw", "EMAIL:a@x"}), {"Taro: a@x"}},
+          // Decoded first, then unescaped and trimmed: "  Taro  " and "a\,b".
+          {Card({"FN;ENCODING=B:ICBUYXJvICA=", "NOTE;ENCODING=B:YVwsYg==", "EMAIL:a@x"}),
+           {"Taro: a@x" + kBreak + "a,b"}},
+          // Without a CHARSET, and with another one, the bytes as they stand: here UTF-8 and
+          // ISO-8859-1 (Café).
+          {Card({"FN;ENCODING=B:" + kYamadaTaroUtf8, "EMAIL:a@x"}),
+           {"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E: a@x"}},
+          {Card({"FN;ENCODING=B;CHARSET=ISO-8859-1:Q2Fm6Q==", "EMAIL:a@x"}), {"Caf\xE9: a@x"}},
+          // A CHARSET=UTF-8 value that is no UTF-8 is taken as it stands, as LDIF's are.
+          {Card({"FN;ENCODING=B;CHARSET=UTF-8:" + kYamadaTaroShiftJis, "EMAIL:a@x"}),
+           {kYamadaTaro + ": a@x"}},
+          // A value that does not decode is absent: no entry, no name, no note.
+          {Card({"FN:Taro", "FN;ENCODING=B:VGFy*", "NOTE;ENCODING=B:bm90ZQ==",
+                 "NOTE;ENCODING=BASE64:a", "EMAIL;ENCODING=b:YUB4!", "EMAIL;ENCODING=b:YUB4"}),
+           {"Taro: a@x" + kBreak + "note"}},
+          {Card({"N;ENCODING=BASE64:%%;%%", "FN;ENCODING=B:=", "EMAIL:a@x"}), {"NoName: a@x"}},
+          {Card({"EMAIL;ENCODING=B:YUB4=", "EMAIL;ENCODING=B", "EMAIL;ENCODING=B:"}),
+           {"NoName: "}},  // the empty text is base64 of nothing
+                           // Only the parameters say base64: not a value that looks like it, nor a
+                           // word in it.
+          {Card({"FN:ENCODING=B", "EMAIL:YUB4", "EMAIL;X-ENCODING=B:YUB5",
+                 "EMAIL;ENCODING=BASE6:YUB6"}),
+           {"ENCODING=B: YUB4", "ENCODING=B: YUB5", "ENCODING=B: YUB6"}},
+          // PHOTO, LOGO, SOUND and KEY are passed over as before.
+          {Card({"PHOTO;ENCODING=BASE64;TYPE=JPEG:", " /9j/4AAQSkZJRgABAQ==", "",
+                 "LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=", "EMAIL:a@x"}),
+           {"NoName: a@x"}},
+      });
+}
+
+// Without a CHARSET a base64 value is in the source's own character set: converted as the
+// source is, its characters without a form counted. A CHARSET=UTF-8 value is converted in any
+// source; one of another set stands as it is.
+TEST(ImportVCardTest, ABase64ValueIsConvertedAsItsCharsetSays) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  struct Case {
+    const char* what;
+    SourceCharset charset;
+    Text line;
+    Text name;
+    std::size_t lost;
+  } const cases[] = {
+      {"UTF-8", SourceCharset::kUtf8, "FN;ENCODING=b:" + kYamadaTaroUtf8, kYamadaTaro, 0},
+      {"UTF-16 LE", SourceCharset::kUtf16Le, "FN;ENCODING=b:cVwwdQ==", kYamada, 0},
+      {"UTF-16 BE", SourceCharset::kUtf16Be, "FN;ENCODING=b:XHF1MA==", kYamada, 0},
+      {"UTF-16 LE, two characters without a form", SourceCharset::kUtf16Le,
+       "FN;ENCODING=b:QwBhAGYA6QCsIA==", "Caf??", 2},  // Café€
+      {"UTF-8 bytes that are no UTF-8", SourceCharset::kUtf8,
+       "FN;ENCODING=b:" + kYamadaTaroShiftJis, "?R?c ???Y", 5},
+      {"CHARSET=UTF-8 in a UTF-16 source", SourceCharset::kUtf16Le,
+       "FN;ENCODING=b;CHARSET=UTF-8:Q2Fmw6k=", "Caf?", 1},
+      {"CHARSET=SHIFT_JIS in a UTF-8 source", SourceCharset::kUtf8,
+       "FN;ENCODING=b;CHARSET=SHIFT_JIS:" + kYamadaTaroShiftJis, kYamadaTaro, 0},
+      {"CHARSET=UTF-8 in a source read as it stands", SourceCharset::kAnsi,
+       "FN;ENCODING=b;CHARSET=UTF-8:Q2Fmw6k=", "Caf?", 1},
+  };
+  for (const Case& c : cases) {
+    std::size_t lost = 0;
+    EXPECT_EQ(ReadConverted(Card({c.line, "EMAIL:a@x"}), c.charset, &lost),
+              std::vector<Text>{c.name + ": a@x"})
+        << c.what;
+    EXPECT_EQ(lost, c.lost) << c.what;
+  }
+  EXPECT_EQ(ReadConverted(Card({"FN;ENCODING=b:u7PFxA==", "EMAIL:a@x"}), SourceCharset::kEucJp),
+            std::vector<Text>{kYamada + ": a@x"});
 }
 
 TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
