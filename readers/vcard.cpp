@@ -9,6 +9,7 @@
 #include "readers/readers.h"
 #include "text/base64.h"
 #include "text/line_reader.h"
+#include "text/repeated_texts.h"
 
 namespace selvane {
 namespace {
@@ -397,12 +398,17 @@ class Card {
   }
 
   // An address without a name or note in effect takes the card's first one, which stands after
-  // it. The entries go in the order of the addresses. `valueOf` gives the value of a line.
+  // it. The entries go in the order of the addresses; an address that the card gave before
+  // (letter case aside) gives none. `valueOf` gives the value of a line.
   template <typename ValueOf>
   void AddEntries(EntryLines& entries, const ValueOf& valueOf) {
+    repeats_.Find(addresses_.size(), [this](std::size_t i) { return View(addresses_[i].address); });
     std::string_view fallbackName;
     bool fallbackKnown = false;
-    for (const Address& address : addresses_) {
+    for (std::size_t i = 0; i < addresses_.size(); ++i) {
+      if (repeats_.Repeated(i))
+        continue;
+      const Address& address = addresses_[i];
       std::string_view name = View(address.name);
       if (name.empty()) {
         if (!fallbackKnown) {
@@ -492,6 +498,7 @@ class Card {
 
   Text texts_;  // the card's names, notes and addresses, one after the other
   std::vector<Address> addresses_;
+  RepeatedTexts repeats_;
   Span name_;  // the FN and NOTE in effect
   Span note_;
   Span firstName_;

@@ -474,6 +474,41 @@ TEST(ImportVCardTest, ABase64ValueIsConvertedAsItsCharsetSays) {
             std::vector<Text>{kYamada + ": a@x"});
 }
 
+// The Windows Address Book writes each address twice, as the preferred one and as itself.
+TEST(ImportVCardTest, ACardGivesAnAddressOnce) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  Text many = "BEGIN:VCARD\r\nFN:M\r\n";
+  std::vector<Text> manyEntries;
+  for (int i = 0; i < 1000; ++i) {
+    many += "EMAIL:a" + std::to_string(i) + "@x\r\n";
+    manyEntries.push_back("M: a" + std::to_string(i) + "@x");
+  }
+  for (int i = 999; i >= 0; --i)
+    many += "EMAIL:A" + std::to_string(i) + "@X\r\n";
+  many += "END:VCARD\r\n";
+
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"VERSION:2.1", "FN;ENCODING=BASE64;CHARSET=SHIFT_JIS:" + kYamadaTaroShiftJis,
+                 "EMAIL;PREF;INTERNET:taro@example.jp", "EMAIL;INTERNET:taro@example.jp"}),
+           {kYamadaTaro + ": taro@example.jp"}},
+          // ASCII letters in either case, after decoding, unescaping and trimming; the first of
+          // them gives the entry, with the name and note in effect there.
+          {Card({"EMAIL:a@x", "FN:A", "NOTE:n", "EMAIL: A@X ", "EMAIL;ENCODING=b:YUB4", "EMAIL:b@y",
+                 "EMAIL:b\\@y", "EMAIL:a@x\\n"}),
+           {"A: a@x" + kBreak + "n", "A: b@y" + kBreak + "n", "A: b\\@y" + kBreak + "n"}},
+          // Other bytes are compared as they are: ａ (82 81) and Ａ (82 60) differ.
+          {Card({"EMAIL:\x82\x81@x", "EMAIL:\x82\x60@x", "EMAIL:\x82\x81@X"}),
+           {"NoName: \x82\x81@x", "NoName: \x82\x60@x"}},
+          {Card({"FN:T", "EMAIL:", "EMAIL: "}), {"T: "}},
+          // Each card gives its own.
+          {Card({"FN:A", "EMAIL:a@x"}) + Card({"FN:B", "EMAIL:a@x", "EMAIL:A@x"}),
+           {"A: a@x", "B: a@x"}},
+          {many, manyEntries},
+      });
+}
+
 TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   testing::ExpectEntries(

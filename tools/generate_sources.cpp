@@ -507,7 +507,8 @@ std::uint64_t VCardRecord(Random& random, std::string& out) {
     ++entries;
   }
   out += "END:VCARD\r\n";
-  return entries;
+  // A card gives an address once: a second one that repeats the first gives no entry.
+  return entries == 2 && person.secondAddress == person.address ? 1 : entries;
 }
 
 // address, name, notes 1, nickname, notes 2, notes 3; a few lines hold a heading alone.
