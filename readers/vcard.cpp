@@ -576,7 +576,10 @@ void ImportVCard(const ReaderRun& run) {
     return converted;
   };
 
+  // A line end written as a bare LF between lines that end in CR LF would hide the line after
+  // it: the LFs a line begins with are passed over.
   LineReader source(run.files, run.lineEnds);
+  source.PassOverLineFeedsAtLineStarts();
   source.Open(run.source);
   UnfoldedLines lines(source);
   bool inCard = false;

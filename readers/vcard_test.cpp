@@ -509,6 +509,26 @@ TEST(ImportVCardTest, ACardGivesAnAddressOnce) {
       });
 }
 
+// A CR LF export with an empty line written as a bare LF between two cards.
+TEST(ImportVCardTest, TheLineFeedsALineBeginsWithArePassedOver) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"FN:A", "EMAIL:a@x"}) + "\n" + Card({"FN:B", "EMAIL:b@y"}), {"A: a@x", "B: b@y"}},
+          {"\n\n" + Card({"FN:A", "EMAIL:a@x"}) + "\n\n\n" + Card({"FN:B", "EMAIL:b@y"}) + "\n",
+           {"A: a@x", "B: b@y"}},
+          // Inside a card, before a property, a fold and a soft line break's next line.
+          {"BEGIN:VCARD\r\n\nFN:Ta\r\n\n ro\r\n\nNOTE;QUOTED-PRINTABLE:a=\r\n\nb\r\n\nEMAIL:a@x\r\n"
+           "\nEND:VCARD\r\n",
+           {"Taro: a@x" + kBreak + "ab"}},
+          // A LF anywhere else stays in its line: a note's line break; one that ends a line is
+          // trimmed away.
+          {Card({"NOTE:a\nb\n", "EMAIL:a@x\n"}), {"NoName: a@x" + kBreak + "a\\nb"}},
+          {"BEGIN:VCARD\r\nFN:A\nEMAIL:a@x\r\nEND:VCARD\r\n", {}},
+      });
+}
+
 TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   testing::ExpectEntries(
