@@ -198,6 +198,29 @@ docomo_book+="${noto_towako}: noto@example.jp${notes}\x95\x5C\x8E\x51\x93\xB9${n
 docomo_book+="${sofuto} \x95\x5C, \x91\xBE\x98\x59: omote@example.jp\r\nEND GROUP\r\n"
 expect_grouped_book "$work/run/book-docomo" "$docomo_book" "docomo vCard"
 
+# The Windows Address Book (Outlook Express) in Japanese: vCard 2.1 in code page 932 with its
+# names and note in base64 of Shift_JIS (山田 太郎, 鈴木 花子; the note "東京本社\n営業部" folded,
+# its base64 ended by an empty line), each address twice (EMAIL;PREF and EMAIL), and the empty
+# line between the cards written as a bare LF.
+printf '%s\r\n' 'BEGIN:VCARD' 'VERSION:2.1' 'N;ENCODING=BASE64;CHARSET=SHIFT_JIS:jlKTYzuRvphZOzs7' \
+  'FN;ENCODING=BASE64;CHARSET=SHIFT_JIS:jlKTYyCRvphZ' \
+  'NOTE;ENCODING=BASE64;CHARSET=SHIFT_JIS:k4yLnpZ7jtAN' '    Colji8aVlA==' '' \
+  'EMAIL;PREF;INTERNET:taro@example.jp' 'EMAIL;INTERNET:taro@example.jp' \
+  'EMAIL;INTERNET:t.yamada@example.co.jp' 'REV:20240101T000000Z' 'END:VCARD' >"$work/run/wab.vcf"
+printf '\n' >>"$work/run/wab.vcf"
+printf '%s\r\n' 'BEGIN:VCARD' 'VERSION:2.1' 'N;ENCODING=BASE64;CHARSET=SHIFT_JIS:l+mW2DuJ1I5xOzs7' \
+  'FN;ENCODING=BASE64;CHARSET=SHIFT_JIS:l+mW2CCJ1I5x' 'EMAIL;PREF;INTERNET:hanako@example.jp' \
+  'EMAIL;INTERNET:HANAKO@example.jp' 'END:VCARD' >>"$work/run/wab.vcf"
+run wab.vcf book-wab
+expect_status 0 "Windows Address Book vCard"
+[ -z "$err" ] || fail "Windows Address Book vCard: unexpected error output: $err"
+wab_note='\x93\x8C\x8B\x9E\x96\x7B\x8E\xD0'"${nl}"'\x89\x63\x8B\xC6\x95\x94'
+wab_book="${yamada_taro}: taro@example.jp${notes}${wab_note}\r\n"
+wab_book+="${yamada_taro}: t.yamada@example.co.jp${notes}${wab_note}\r\n"
+wab_book+='\x97\xE9\x96\xD8\x20\x89\xD4\x8E\x71: hanako@example.jp\r\nEND GROUP\r\n'
+expect_grouped_book "$work/run/book-wab" "$wab_book" "Windows Address Book vCard"
+expect_contains "$out" "3 件のアドレスを追加しました．" "Windows Address Book vCard"
+
 # ---- the nickname question of .adr files
 
 fresh

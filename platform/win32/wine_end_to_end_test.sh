@@ -438,6 +438,11 @@ test_vcard_iphone_option() {
 }
 test_vcard_android() { charset_case vcard_android vcard_android.vcf enter vcard_android.expected; }
 test_vcard_docomo() { charset_case vcard_docomo vcard_docomo.vcf none vcard_docomo.expected; }
+# The Windows Address Book's vCard 2.1 in Japanese: names and a folded note in base64 of code page
+# 932, each address twice, a bare LF between the cards.
+test_vcard_windows_address_book() {
+  charset_case vcard_windows_address_book vcard_wab.vcf none vcard_wab.expected
+}
 
 # Files whose lines end in LF alone, as Linux and macOS programs write them, give their entries.
 test_lf_line_ends() {
@@ -833,6 +838,7 @@ run_case test_vcard_iphone_asked
 run_case test_vcard_iphone_option
 run_case test_vcard_android
 run_case test_vcard_docomo
+run_case test_vcard_windows_address_book
 run_case test_charset_cp932
 run_case test_ldif_thunderbird
 run_case test_lf_line_ends
