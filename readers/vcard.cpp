@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -90,31 +91,90 @@ void AppendDecodedQuotedPrintable(std::string_view line, Text& decoded) {
   decoded.resize(static_cast<std::size_t>(out - decoded.data()));
 }
 
-// What the parameters of a line (between its property name and its first colon) say of its
-// value.
-struct ValueParameters {
-  bool base64 = false;   // ENCODING=BASE64 or ENCODING=B, or a bare BASE64 as vCard 2.1 allows
-  bool charset = false;  // a CHARSET parameter, whichever set it names
-};
-
-ValueParameters ParametersOf(std::string_view line) {
-  ValueParameters parameters;
-  std::string_view head = line.substr(0, line.find(':'));
-  for (std::size_t semicolon = head.find(';'); semicolon != std::string_view::npos;) {
-    head.remove_prefix(semicolon + 1);
-    semicolon = head.find(';');
-    const std::string_view parameter = head.substr(0, semicolon);
-    parameters.base64 = parameters.base64 || SameTextAscii(parameter, "ENCODING=BASE64") ||
-                        SameTextAscii(parameter, "ENCODING=B") ||
-                        SameTextAscii(parameter, "BASE64");
-    parameters.charset = parameters.charset || StartsWithAscii("CHARSET=", parameter);
+// Whether the parameter is one of those that mark a base64 value: ENCODING=BASE64 or ENCODING=B,
+// or a bare BASE64 as vCard 2.1 allows, in any letter case.
+bool MarksBase64(std::string_view parameter) {
+  switch (parameter.size()) {
+    case 6:
+      return SameTextAscii(parameter, "BASE64");
+    case 10:
+      return SameTextAscii(parameter, "ENCODING=B");
+    case 15:
+      return SameTextAscii(parameter, "ENCODING=BASE64");
+    default:
+      return false;
   }
-  return parameters;
 }
 
-// The text after the line's first colon, as it stands; the whole line without a colon.
-std::string_view RawValueOf(std::string_view line) {
-  const std::size_t colon = line.find(':');
+// Whether one of the parameters in the head of a line (its property name and parameters, what
+// precedes its first colon) is such that `is` holds for it.
+template <typename Is>
+bool HasParameter(std::string_view head, const Is& is) {
+  for (std::size_t semicolon = head.find(';'); semicolon != std::string_view::npos;) {
+    const std::size_t start = semicolon + 1;
+    semicolon = head.find(';', start);
+    if (is(head.substr(start, semicolon == std::string_view::npos ? semicolon : semicolon - start)))
+      return true;
+  }
+  return false;
+}
+
+// Where the head of a line (its property name and parameters) ends, at its first colon, and
+// whether it holds a B in either case, without which none of its parameters marks base64. Heads
+// are short: both are found in one look at sixteen bytes at a time, which costs little more than
+// the look for the colon alone.
+struct Head {
+  std::size_t colon;  // npos for a line without one, whose head is the whole line
+  bool mayMarkBase64;
+};
+
+Head HeadOf(std::string_view line) {
+  std::size_t at = 0;
+  bool bSeen = false;
+#if defined(__SSE2__)
+  // The last sixteen bytes are looked at as one block too, those before `at` shifted out.
+  const auto look = [&line, &at, &bSeen](std::size_t block) -> std::optional<Head> {
+    const char* const bytes = line.data() + block;
+    const unsigned shift = static_cast<unsigned>(at - block);
+    const unsigned colons = SixteenBytesEqual(bytes, ':') >> shift;
+    const unsigned bs = (SixteenBytesEqual(bytes, 'B') | SixteenBytesEqual(bytes, 'b')) >> shift;
+    if (colons == 0) {
+      bSeen = bSeen || bs != 0;
+      return std::nullopt;
+    }
+    const int first = std::countr_zero(colons);
+    return Head{at + static_cast<std::size_t>(first), bSeen || (bs & ((1u << first) - 1)) != 0};
+  };
+  for (; at + 16 <= line.size(); at += 16) {
+    if (const std::optional<Head> head = look(at))
+      return *head;
+  }
+  if (at < line.size() && line.size() >= 16) {
+    if (const std::optional<Head> head = look(line.size() - 16))
+      return *head;
+    return {std::string_view::npos, bSeen};
+  }
+#endif
+  for (; at < line.size() && line[at] != ':'; ++at)
+    bSeen = bSeen || line[at] == 'B' || line[at] == 'b';
+  return {at < line.size() ? at : std::string_view::npos, bSeen};
+}
+
+// What TrimSpaces removes.
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
+
+// TrimmedSpaces, without its call for what most values are: text with no blank at either end.
+std::string_view TrimmedValue(std::string_view value) {
+  if (!value.empty() && !IsBlank(value.front()) && !IsBlank(value.back()))
+    return value;
+  return TrimmedSpaces(value);
+}
+
+// The text after the first colon of the line, where it stands at `colon`, as it stands; the whole
+// line without a colon.
+std::string_view ValueAfter(std::string_view line, std::size_t colon) {
   return line.substr(colon == std::string_view::npos ? 0 : colon + 1);
 }
 
@@ -127,7 +187,7 @@ std::string_view ValueOf(std::string_view line, bool quotedPrintable, Text& deco
     AppendDecodedQuotedPrintable(line, decoded);
     line = decoded;
   }
-  return TrimmedSpaces(RawValueOf(line));
+  return TrimmedSpaces(ValueAfter(line, line.find(':')));
 }
 
 // Whether the byte at `at` is the second byte of a double-byte character, where a character is
@@ -181,10 +241,15 @@ void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
 }
 
 // The end of the card's search and of the card: "BEGIN:VCARD" and "END:VCARD", the value
-// compared after trimming and decoding like any other.
+// compared after trimming and decoding like any other. (The colon that `property` ends in is the
+// line's first, unless decoding makes one before it.)
 bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded) {
-  return StartsWithAscii(property, line) &&
-         SameTextAscii(ValueOf(line, MentionsQuotedPrintable(line), decoded), "VCARD");
+  if (!StartsWithAscii(property, line))
+    return false;
+  const std::string_view value = MentionsQuotedPrintable(line)
+                                     ? ValueOf(line, true, decoded)
+                                     : TrimmedValue(line.substr(property.size()));
+  return SameTextAscii(value, "VCARD");
 }
 
 // The lines of a vCard as its properties stand: a quoted-printable line that ends in "=" goes on
@@ -262,11 +327,6 @@ Property PropertyByName(std::string_view line) {
     default:
       return Property::kOther;
   }
-}
-
-// What TrimSpaces removes.
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 0x20;
 }
 
 // ASCII letters, digits and the hyphen, looked up for the first bytes of every line.
@@ -402,11 +462,15 @@ class Card {
   // (letter case aside) gives none. `valueOf` gives the value of a line.
   template <typename ValueOf>
   void AddEntries(EntryLines& entries, const ValueOf& valueOf) {
-    repeats_.Find(addresses_.size(), [this](std::size_t i) { return View(addresses_[i].address); });
+    // Most cards give one address, which repeats none.
+    const bool mayRepeat = addresses_.size() > 1;
+    if (mayRepeat)
+      repeats_.Find(addresses_.size(),
+                    [this](std::size_t i) { return View(addresses_[i].address); });
     std::string_view fallbackName;
     bool fallbackKnown = false;
     for (std::size_t i = 0; i < addresses_.size(); ++i) {
-      if (repeats_.Repeated(i))
+      if (mayRepeat && repeats_.Repeated(i))
         continue;
       const Address& address = addresses_[i];
       std::string_view name = View(address.name);
@@ -510,6 +574,38 @@ class Card {
   Text entry_;
 };
 
+// The value of a line whose parameters say base64 (`value`, the text after its first colon),
+// decoded into `decoded`; nothing where it does not decode. Its bytes never met the conversion of
+// a converted source: they are converted from UTF-8 where the line's CHARSET says so, stand as
+// they are where it names another set, and are in the source's own set where it names none.
+std::optional<std::string_view> Base64Value(const ReaderRun& run, std::string_view line,
+                                            std::string_view value, Text& decoded,
+                                            Text& converted) {
+  decoded.clear();
+  if (!AppendDecodedBase64(value, decoded))
+    return std::nullopt;
+  if (DeclaresUtf8(line))
+    return TrimmedSpaces(run.Utf8Value(decoded, converted));
+  if (HasParameter(line.substr(0, line.find(':')), [](std::string_view parameter) {
+        return StartsWithAscii("CHARSET=", parameter);
+      }))
+    return TrimmedSpaces(decoded);
+  return TrimmedSpaces(run.SourceCharsetValue(decoded, converted));
+}
+
+// The value of a line that mentions quoted-printable, the whole line decoded into `decoded`.
+// One that its line declares to be UTF-8 came through the conversion of a converted source
+// unchanged: it is converted once decoded, into `converted`.
+std::string_view QuotedPrintableValue(const ReaderRun& run, std::string_view line, Text& decoded,
+                                      Text& converted) {
+  const std::string_view value = ValueOf(line, true, decoded);
+  if (!run.converted() || run.utf8Values == nullptr || !DeclaresUtf8(line))
+    return value;
+  converted.clear();
+  run.utf8Values->FromUtf8(value, converted);
+  return converted;
+}
+
 }  // namespace
 
 bool LineStartsWith(std::string_view prefix, std::string_view line) {
@@ -551,29 +647,15 @@ void ImportVCard(const ReaderRun& run) {
   Card card;
 
   // The value of a line, before its escapes: decoded, made into the code page where its
-  // character set asks for it, and trimmed; nothing where a base64 value does not decode. A
-  // base64 value never met the conversion of a converted source: it is converted once decoded,
-  // from the set its CHARSET names, else from the source's own. A value that its line declares
-  // to be UTF-8 and hides in quoted-printable encoding came through that conversion unchanged:
-  // it is converted once decoded.
+  // character set asks for it, and trimmed; nothing where a base64 value does not decode. A line
+  // that mentions quoted-printable is read so, whatever else it says, as it always was.
   const auto valueOf = [&](std::string_view text) -> std::optional<std::string_view> {
-    if (const ValueParameters parameters = ParametersOf(text); parameters.base64) {
-      decoded.clear();
-      if (!AppendDecodedBase64(RawValueOf(text), decoded))
-        return std::nullopt;
-      if (DeclaresUtf8(text))
-        return TrimmedSpaces(run.Utf8Value(decoded, converted));
-      if (parameters.charset)
-        return TrimmedSpaces(decoded);
-      return TrimmedSpaces(run.SourceCharsetValue(decoded, converted));
-    }
-    const bool quotedPrintable = MentionsQuotedPrintable(text);
-    const std::string_view value = ValueOf(text, quotedPrintable, decoded);
-    if (!run.converted() || run.utf8Values == nullptr || !quotedPrintable || !DeclaresUtf8(text))
-      return value;
-    converted.clear();
-    run.utf8Values->FromUtf8(value, converted);
-    return converted;
+    if (MentionsQuotedPrintable(text))
+      return QuotedPrintableValue(run, text, decoded, converted);
+    const Head head = HeadOf(text);
+    if (head.mayMarkBase64 && HasParameter(text.substr(0, head.colon), MarksBase64))
+      return Base64Value(run, text, ValueAfter(text, head.colon), decoded, converted);
+    return TrimmedValue(ValueAfter(text, head.colon));
   };
 
   // A line end written as a bare LF between lines that end in CR LF would hide the line after

@@ -430,11 +430,28 @@ TEST(ImportVCardTest, ABase64ValueIsDecoded) {
           {Card({"FN:ENCODING=B", "EMAIL:YUB4", "EMAIL;X-ENCODING=B:YUB5",
                  "EMAIL;ENCODING=BASE6:YUB6"}),
            {"ENCODING=B: YUB4", "ENCODING=B: YUB5", "ENCODING=B: YUB6"}},
+          // A line that mentions quoted-printable is read as it was, its "=B" decoded as such.
+          {Card({"NOTE;ENCODING=B;QUOTED-PRINTABLE:=41", "EMAIL:a@x"}),
+           {"NoName: a@x" + kBreak + "A"}},
           // PHOTO, LOGO, SOUND and KEY are passed over as before.
           {Card({"PHOTO;ENCODING=BASE64;TYPE=JPEG:", " /9j/4AAQSkZJRgABAQ==", "",
                  "LOGO;ENCODING=b;TYPE=PNG:iVBORw0KGgo=", "EMAIL:a@x"}),
            {"NoName: a@x"}},
       });
+}
+
+// The parameters are found wherever the head's end and the marker fall among the line's bytes;
+// a marker after the first colon is part of the value.
+TEST(ImportVCardTest, ABase64MarkerCountsOnlyBeforeTheFirstColon) {
+  std::vector<testing::SourceCase> cases;
+  for (std::size_t pad = 0; pad <= 40; ++pad) {
+    const Text parameter = ";X-" + Text(pad, 'x');
+    cases.push_back({Card({"EMAIL" + parameter + ";ENCODING=b:YUB4"}), {"NoName: a@x"}});
+    cases.push_back({Card({"EMAIL" + parameter + ":Bb;ENCODING=b"}), {"NoName: Bb;ENCODING=b"}});
+    cases.push_back({Card({"EMAIL" + parameter + ";BASE64"}), {}});  // no colon: all of it base64
+    cases.push_back({Card({"EMAIL" + parameter}), {"NoName: EMAIL" + parameter}});
+  }
+  testing::ExpectEntries(ImportVCard, cases);
 }
 
 // Without a CHARSET a base64 value is in the source's own character set: converted as the

@@ -107,10 +107,11 @@ std::string_view LineReader::NextLine() {
     return line;
   ++next_;  // the line end
   const bool lineFeedUnseen = lineEnd_ == kCarriageReturn && next_ == end_;
-  if (lineEnd_ == kCarriageReturn && next_ < end_ && buffer_[next_] == kLineFeed)
+  if (lineEnd_ == kCarriageReturn && next_ < end_ && buffer_[next_] == kLineFeed) {
     ++next_;
-  while (passLineFeeds_ && next_ < end_ && buffer_[next_] == kLineFeed)
-    ++next_;
+    while (next_ < end_ && buffer_[next_] == kLineFeed && passLineFeeds_)
+      ++next_;
+  }
   if (next_ < end_)
     return line;
   // Nothing of the next line is buffered: the line moves out of the buffer before it is filled

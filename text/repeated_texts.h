@@ -29,14 +29,13 @@ class RepeatedTexts {
   template <typename TextAt>
   void Find(std::size_t count, const TextAt& textAt) {
     constexpr std::size_t kFewTexts = 8;
-    repeated_.assign(count, 0);
+    repeated_.resize(count);  // each mark is set below
     if (count <= kFewTexts) {
-      for (std::size_t i = 1; i < count; ++i) {
-        const std::string_view text = textAt(i);
-        for (std::size_t j = 0; j < i && !repeated_[i]; ++j) {
-          const std::string_view earlier = textAt(j);
-          repeated_[i] = text == earlier || SameTextAscii(text, earlier);
-        }
+      for (std::size_t i = 0; i < count; ++i) {
+        bool repeated = false;
+        for (std::size_t j = 0; j < i && !repeated; ++j)
+          repeated = SameTextAscii(textAt(i), textAt(j));
+        repeated_[i] = repeated;
       }
       return;
     }
@@ -50,6 +49,7 @@ class RepeatedTexts {
         return true;
       return !LessIgnoringAsciiCase(textB, textA) && a < b;
     });
+    repeated_[order_[0]] = 0;
     for (std::size_t i = 1; i < count; ++i)
       repeated_[order_[i]] = SameTextAscii(textAt(order_[i - 1]), textAt(order_[i]));
   }
