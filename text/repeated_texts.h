@@ -11,12 +11,17 @@
 
 namespace selvane {
 
-// Orders the texts byte by byte with ASCII letters folded onto their capitals.
-inline bool LessIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<unsigned char>(ToUpperAscii(x)) <
-           static_cast<unsigned char>(ToUpperAscii(y));
-  });
+// Orders the texts byte by byte with ASCII letters folded onto their capitals: below zero where
+// `a` comes first, zero where they are equal so.
+inline int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(ToUpperAscii(a[i]));
+    const unsigned char y = static_cast<unsigned char>(ToUpperAscii(b[i]));
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 // Marks each text that an earlier one equals, ASCII letters compared in either case. A few
@@ -43,11 +48,8 @@ class RepeatedTexts {
     for (std::size_t i = 0; i < count; ++i)
       order_[i] = i;
     std::sort(order_.begin(), order_.end(), [&textAt](std::size_t a, std::size_t b) {
-      const std::string_view textA = textAt(a);
-      const std::string_view textB = textAt(b);
-      if (LessIgnoringAsciiCase(textA, textB))
-        return true;
-      return !LessIgnoringAsciiCase(textB, textA) && a < b;
+      const int order = CompareIgnoringAsciiCase(textAt(a), textAt(b));
+      return order < 0 || (order == 0 && a < b);
     });
     repeated_[order_[0]] = 0;
     for (std::size_t i = 1; i < count; ++i)
