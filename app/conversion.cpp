@@ -338,6 +338,7 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     reader->read(ReaderRun{system, source.files(), choice.source, entries, source.lineEnds(),
                            &source.utf8Values(), source.charset()});
     entries.OnAdd = nullptr;
+    counts.withoutAddress = entries.RecordsWithoutAddress();
     if (counts.added == 0) {
       // Nothing is written: the book and its backup stay as they were.
       ShowMessage(system,

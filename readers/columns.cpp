@@ -443,6 +443,18 @@ void ColumnReader::AddEntries() {
       entry_.append(kNotesBreak).append(notesText_);
     entries_.Add(entry_);
   }
+  if (!made && HoldsMoreThanBlanks())
+    entries_.CountRecordWithoutAddress();
+}
+
+bool ColumnReader::HoldsMoreThanBlanks() const {
+  const LeadByteSet& leadBytes = LeadBytes();
+  const auto held = [&](std::size_t column) {
+    return column != kNoColumn && !TrimmedBlanks(records_.Field(column), leadBytes).empty();
+  };
+  return std::any_of(addresses_.begin(), addresses_.end(), held) || held(displayName_) ||
+         held(givenName_) || held(middleName_) || held(familyName_) || held(nickname_) ||
+         held(notes_);
 }
 
 void ColumnReader::MakeName() {

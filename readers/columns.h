@@ -140,7 +140,11 @@ class ColumnReader {
   bool ReadHeader();
   // Whether the two fields of the first record name an address column, then a name column.
   bool IsAddressThenName() const;
+  // Adds the record's entries; a record without an address that holds more than blanks is
+  // counted as a contact without one.
   void AddEntries();
+  // Whether a field of the record that has a role holds more than blanks.
+  bool HoldsMoreThanBlanks() const;
   // The name of the record into name_, its notes into notesText_.
   void MakeName();
   void MakeNotes();

@@ -519,6 +519,28 @@ TEST(ImportCsvByColumnsTest, GermanColumnNames) {
       });
 }
 
+// A row read by its columns that gives no entry is a contact without an address, unless its
+// fields are blank; a file read line by line counts nothing.
+TEST(ImportCsvByColumnsTest, CountsTheRowsWithoutAnAddress) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  struct Case {
+    Text bytes;
+    std::size_t without;
+  } const cases[] = {
+      {"Name,E-mail Address,Notes\r\nA,a@x,\r\nB,,phone only\r\nC,no address,\r\n", 2},
+      {"Name,E-mail Address,Notes\r\n,,\r\n , \t,\r\n\r\n\"\",\"\",\"\"\r\n", 0},
+      // 姓 and a full-width space
+      {"\x90\xA9,E-mail Address,Notes\r\n\x81\x40,,\r\n\x8ER\x93\x63,,\r\n", 1},
+      // Only the fields with a role are held: a telephone number alone is no contact here.
+      {"Name,E-mail Address,Phone\r\n,,012-345\r\n", 0},
+      {"Name,E-mail 1,E-mail 2\r\nA,,a@x\r\nB,b,c\r\n", 1},
+      {"Name,E-mail Address\r\nA,\r\nB,b@x\r\n", 0},  // two plain fields: line by line
+      {"Title\r\nName;E-mail;Notes\r\nA;;x\r\n", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testing::RecordsWithoutAddress(ImportCsv, c.bytes), c.without) << Escaped(c.bytes);
+}
+
 // A close that fails is an error, as it is for the readers that go through the line reader.
 TEST(ImportCsvTest, AFailedCloseIsAnErrorAfterAllLines) {
   TempFolder folder;

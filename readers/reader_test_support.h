@@ -53,6 +53,18 @@ inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Tex
   return ReadEntries(reader, bytes, system);
 }
 
+// The records of the source that the reader counts as holding no address.
+inline std::size_t RecordsWithoutAddress(void (&reader)(const ReaderRun&), const Text& bytes) {
+  platform::ScriptedPlatform system;
+  TempFolder folder;
+  const Text source = folder / "source";
+  WriteFile(source, bytes);
+  EntryLines list;
+  AnsiEncoder utf8Values(system);
+  reader(ReaderRun{system, system, source, list, LineEndsOf(bytes), &utf8Values});
+  return list.RecordsWithoutAddress();
+}
+
 // A source and the entry lines it must give.
 struct SourceCase {
   Text bytes;

@@ -25,6 +25,11 @@ class EntryLines {
   void RemoveLast();
   void Clear();
 
+  // A record of the source that gave no line as it holds no address (a contact with a telephone
+  // number only), for the completion message to tell. Clear keeps the count.
+  void CountRecordWithoutAddress() { ++withoutAddress_; }
+  std::size_t RecordsWithoutAddress() const { return withoutAddress_; }
+
   // Every line, the last one included, followed by CR LF.
   std::string_view SavedText() const { return text_; }
 
@@ -34,6 +39,7 @@ class EntryLines {
  private:
   Text text_;                      // every line followed by CR LF
   std::vector<std::size_t> ends_;  // where each line's CR LF ends in text_
+  std::size_t withoutAddress_ = 0;
 };
 
 }  // namespace selvane
