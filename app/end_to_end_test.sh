@@ -486,6 +486,14 @@ expect_status 0 "--dry-run, first start"
 [ ! -e "$(registry_file)" ] || fail "--dry-run: a registry file was created"
 expect_files "in.csv " "--dry-run, first start"
 
+# A phone's export of contacts without any e-mail address says why it found nothing.
+printf 'BEGIN:VCARD\nVERSION:3.0\nFN:Taro\nTEL:090-0000-0000\nEND:VCARD\nBEGIN:VCARD\nFN:Hanako\nEND:VCARD\n' \
+  >"$work/run/phone.vcf"
+run phone.vcf phone-book
+expect_status 2 "contacts without an address"
+expect_contains "$out" "アドレス帳は変更していません．"$'\n'"メールアドレスのない連絡先 2 件は取り込んでいません．" \
+  "contacts without an address"
+
 # ---- command-line habits
 
 fresh

@@ -56,6 +56,16 @@ Text TriedOnly(std::size_t count) {
          "A\x83h\x83\x8C\x83X\x82\xF0\x92\xC7\x89\xC1\x82\xC5\x82\xAB\x82\xDC\x82\xB7\x81\x44";
 }
 
+// メールアドレスのない連絡先 N 件は取り込んでいません．
+Text WithoutAddress(std::size_t count) {
+  return "\r\n\x83\x81\x81[\x83\x8B\x83"
+         "A\x83h\x83\x8C\x83X\x82\xCC\x82\xC8\x82\xA2\x98"
+         "A\x97\x8D\x90\xE6 " +
+         std::to_string(count) +
+         " \x8C\x8F\x82\xCD\x8E\xE6\x82\xE8\x8D\x9E\x82\xF1\x82\xC5\x82\xA2\x82\xDC\x82\xB9"
+         "\x82\xF1\x81\x44";
+}
+
 const Text kHeader = "GROUP Import202603070905";  // the scripted clock
 
 class LeftOutTest : public testing::ScenarioTest {
@@ -101,6 +111,67 @@ TEST_F(LeftOutTest, TellsWhichEntriesThePreviousBookHas) {
                                 "\r\nA: a@x\r\nB: b@y\r\nAgain: A@x\t0\t\t\t\t\tnote\r\nC: "
                                 "c@zz\r\nEND GROUP\r\nGROUP Import202612311200\r\nOld: A@X\r\n"
                                 "Older: a@x\t0\t\t\t\t\tnote\r\nEND GROUP\r\nOther: c@z\r\n");
+}
+
+// The formats read by records count those without an address; so does the box that says
+// nothing was found, where no record had one.
+TEST_F(LeftOutTest, TellsHowManyContactsHadNoAddress) {
+  struct Case {
+    Text extension;
+    Text bytes;
+    Text message;
+  } const cases[] = {
+      {".vcf",
+       "BEGIN:VCARD\r\nFN:A\r\nEMAIL:a@x\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\nTEL:1\r\n"
+       "END:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\n",
+       kDone + Added(1) + WithoutAddress(2)},
+      {".ldif", "dn: cn=A,mail=a@x\r\n\r\ndn: cn=B\r\ncn: B\r\ntelephoneNumber: 1\r\n",
+       kDone + Added(1) + WithoutAddress(1)},
+      {".csv", "Name,E-mail Address,Phone\r\nA,a@x,\r\nB,,1\r\n,,\r\n",
+       kDone + Added(1) + WithoutAddress(1)},
+      // A phone's export without any e-mail address explains itself.
+      {".vcf", "BEGIN:VCARD\r\nFN:B\r\nTEL:1\r\nEND:VCARD\r\n", kNothingFound + WithoutAddress(1)},
+      // The formats read line by line count nothing.
+      {".csv", "A,no address\r\nB,b@x\r\n", kDone + Added(1)},
+      {".txt",
+       "A\r\n\x93"
+       "d\x8Eq\x83\x81\x81[\x83\x8B \x83"
+       "A\x83h\x83\x8C\x83X :\r\nnone\r\n",
+       kNothingFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Escaped(c.bytes));
+    source = folder / ("in" + c.extension);
+    std::filesystem::remove(book);
+    WriteFile(source, c.bytes);
+    system.boxes.clear();
+    Start({source, book});
+    EXPECT_EQ(Message(), Escaped(c.message));
+    std::filesystem::remove(source);
+  }
+}
+
+// The sentences come in their order: what the book has of the entries, the contacts without an
+// address, what --skip-existing left out; then what the conversion of the source says.
+TEST_F(LeftOutTest, TheSentencesComeInTheirOrder) {
+  WriteFile(book, "Old: a@x\r\n");
+  source = folder / "in.vcf";
+  const Text cards =
+      "\xEF\xBB\xBF"
+      "BEGIN:VCARD\r\nFN:A\r\nEMAIL:a@x\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:B\r\n"
+      "END:VCARD\r\nBEGIN:VCARD\r\nFN:C\r\nEMAIL:c@x\r\nEND:VCARD\r\n";
+  WriteFile(source, cards);
+  Start({source, book});
+  // UTF-8 から変換しました．
+  const Text converted =
+      "\r\nUTF-8 \x82\xA9\x82\xE7\x95\xCF\x8A\xB7\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81\x44";
+  EXPECT_EQ(Message(),
+            Escaped(kDone + kBackedUp + Added(2) + AlsoInBook(1) + WithoutAddress(1) + converted));
+  WriteFile(book, "Old: a@x\r\n");
+  system.boxes.clear();
+  Start({source, book, "--skip-existing"});
+  EXPECT_EQ(Message(),
+            Escaped(kDone + kBackedUp + Added(1) + WithoutAddress(1) + Skipped(1) + converted));
 }
 
 TEST_F(LeftOutTest, NothingIsToldWhereTheBookHasNoneOfTheAddresses) {

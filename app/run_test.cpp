@@ -110,13 +110,20 @@ TEST_F(RunTest, NothingFoundWritesNothing) {
     Text extension;
     Text source;
     std::optional<Text> book;  // nothing: there is none
+    Text told = {};            // what the box says after its own two sentences
   } const cases[] = {
       {"an empty file", ".csv", "", std::nullopt},
       {"an empty file, a book", ".csv", "", "old\r\n"},
       {"no record of the format", ".csv", "Name,E-mail\r\nno record\r\n", "old\r\n"},
       {"no record of the format", ".ldif", "version: 1\r\ncn: A\r\n", std::nullopt},
       {"cards without an address", ".vcf", "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nEND:VCARD\n",
-       "old\r\n"},
+       "old\r\n",
+       // メールアドレスのない連絡先 2 件は取り込んでいません．
+       "\r\n\x83\x81\x81[\x83\x8B\x83"
+       "A\x83h\x83\x8C\x83X\x82\xCC\x82\xC8\x82\xA2\x98"
+       "A\x97\x8D\x90\xE6 2 "
+       "\x8C\x8F\x82\xCD\x8E\xE6\x82\xE8\x8D\x9E\x82\xF1\x82\xC5\x82\xA2\x82\xDC"
+       "\x82\xB9\x82\xF1\x81\x44"},
       {"a listing without a label", ".txt", "Name A\r\na@x\r\n", std::nullopt},
       {"no line with two fields", ".adr", "a@x\r\n", "old"},
   };
@@ -135,7 +142,7 @@ TEST_F(RunTest, NothingFoundWritesNothing) {
     EXPECT_EQ(RunProgram(fresh), kExitNothingConverted);
     ASSERT_FALSE(fresh.boxes.empty());
     const platform::MessageBoxSettings& box = fresh.boxes.back();
-    EXPECT_EQ(Escaped(box.message.Flat()), Escaped(kNothingFound));
+    EXPECT_EQ(Escaped(box.message.Flat()), Escaped(kNothingFound + c.told));
     EXPECT_EQ(box.caption.Flat(), "\x8F\xEE\x95\xF1");  // 情報
     EXPECT_EQ(box.icon, platform::BoxIcon::kInformation);
     EXPECT_TRUE(fresh.closedByProgram);

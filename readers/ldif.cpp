@@ -263,6 +263,8 @@ void RecordReader::EndRecord() {
       addresses_.push_back({View(span), View(span)});
   }
 
+  if (addresses_.empty())
+    run_.entries.CountRecordWithoutAddress();
   // An address that an earlier one of the record repeats gives no entry.
   repeats_.Find(addresses_.size(), [this](std::size_t i) { return addresses_[i].key; });
   for (std::size_t i = 0; i < addresses_.size(); ++i) {

@@ -293,6 +293,23 @@ TEST(ImportLdifTest, AttributeNamesInAnyLetterCaseAndWithOptions) {
 
 // An error ends the reading: the records read to their end keep their entries, the one being
 // read gives none.
+// A record that gives no entry is a contact without an address: a telephone number alone, a
+// mailing list.
+TEST(ImportLdifTest, CountsTheRecordsWithoutAnAddress) {
+  struct Case {
+    Text bytes;
+    std::size_t without;
+  } const cases[] = {
+      {"dn: cn=A,mail=a@x\r\n\r\ndn: cn=B\r\ncn: B\r\ntelephoneNumber: 012\r\n\r\n"
+       "dn: cn=List\r\nobjectclass: groupOfNames\r\n",
+       2},
+      {"dn: cn=A\r\nmozillaSecondEmail: a@x\r\n", 0},
+      {"version: 1\r\n# no record\r\n", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testing::RecordsWithoutAddress(ImportLdif, c.bytes), c.without) << Escaped(c.bytes);
+}
+
 TEST(ImportLdifTest, AFailedReadKeepsTheEntriesSoFarAndClosesTheFile) {
   TempFolder folder;
   const Text source = folder / "in.ldif";

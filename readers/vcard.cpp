@@ -459,9 +459,14 @@ class Card {
 
   // An address without a name or note in effect takes the card's first one, which stands after
   // it. The entries go in the order of the addresses; an address that the card gave before
-  // (letter case aside) gives none. `valueOf` gives the value of a line.
+  // (letter case aside) gives none. A card without any is counted as a contact without an
+  // address. `valueOf` gives the value of a line.
   template <typename ValueOf>
   void AddEntries(EntryLines& entries, const ValueOf& valueOf) {
+    if (addresses_.empty()) {
+      entries.CountRecordWithoutAddress();
+      return;
+    }
     // Most cards give one address, which repeats none.
     const bool mayRepeat = addresses_.size() > 1;
     if (mayRepeat)

@@ -564,6 +564,24 @@ TEST(ImportVCardTest, TheLineReaderDecidesWhereTheInputEnds) {
       });
 }
 
+// A card that gives no entry is a contact without an address; one whose EMAIL gives an entry,
+// however empty, is not.
+TEST(ImportVCardTest, CountsTheCardsWithoutAnAddress) {
+  struct Case {
+    Text bytes;
+    std::size_t without;
+  } const cases[] = {
+      {Card({"FN:A", "EMAIL:a@x"}) + Card({"FN:B", "TEL:012"}) + Card({"FN:C"}), 2},
+      {Card({"FN:A", "EMAIL:"}), 0},
+      {Card({"FN:A", "EMAIL;ENCODING=b:***"}), 1},  // a value that does not decode is none
+      {"BEGIN:VCARD\r\nFN:A\r\n", 1},               // cut off by the end of the file
+      {"FN:A\r\nEND:VCARD\r\n", 0},                 // no card begins
+      {"", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testing::RecordsWithoutAddress(ImportVCard, c.bytes), c.without) << Escaped(c.bytes);
+}
+
 TEST(ImportVCardTest, AFailedCloseIsAnErrorAfterAllLines) {
   TempFolder folder;
   const Text source = folder / "in.vcf";
