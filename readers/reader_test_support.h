@@ -33,18 +33,23 @@ inline LineEnds LineEndsOf(std::string_view bytes) {
                                                                                   : LineEnds::kCr;
 }
 
-// The entry lines that the reader makes of a source file holding these bytes, read as the run
-// reads a source in the system's code page. The reader must have closed the source when it
-// returns.
-inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Text& bytes,
-                                     platform::ScriptedPlatform& system) {
+// Runs the reader on a source file holding these bytes, read as the run reads a source in the
+// system's code page, into `list`. The reader must have closed the source when it returns.
+inline void RunReader(void (&reader)(const ReaderRun&), const Text& bytes,
+                      platform::ScriptedPlatform& system, EntryLines& list) {
   TempFolder folder;
   const Text source = folder / "source";
   WriteFile(source, bytes);
-  EntryLines list;
   AnsiEncoder utf8Values(system);
   reader(ReaderRun{system, system, source, list, LineEndsOf(bytes), &utf8Values});
   EXPECT_EQ(system.openFiles, 0) << "the source was left open";
+}
+
+// The entry lines that the reader makes of a source file holding these bytes.
+inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Text& bytes,
+                                     platform::ScriptedPlatform& system) {
+  EntryLines list;
+  RunReader(reader, bytes, system, list);
   return LinesOf(list);
 }
 
@@ -56,12 +61,8 @@ inline std::vector<Text> ReadEntries(void (&reader)(const ReaderRun&), const Tex
 // The records of the source that the reader counts as holding no address.
 inline std::size_t RecordsWithoutAddress(void (&reader)(const ReaderRun&), const Text& bytes) {
   platform::ScriptedPlatform system;
-  TempFolder folder;
-  const Text source = folder / "source";
-  WriteFile(source, bytes);
   EntryLines list;
-  AnsiEncoder utf8Values(system);
-  reader(ReaderRun{system, system, source, list, LineEndsOf(bytes), &utf8Values});
+  RunReader(reader, bytes, system, list);
   return list.RecordsWithoutAddress();
 }
 
