@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "util/task_thread.h"
 
 namespace selvane {
 namespace {
@@ -732,93 +728,6 @@ namespace {
 
 // The most bytes one character takes: UTF-8 four, a UTF-16 surrogate pair four, EUC-JP three.
 constexpr std::size_t kLongestCharacter = 4;
-
-// A thread of its own that runs the tasks handed to it, one at a time: Start hands it the next
-// once the last has been waited for, Wait waits for it to end and raises what it raised. The
-// thread is made at the first task and ends with the object, after the task under way. Where the
-// system gives no thread, each task runs in Start instead: slower, but the same.
-class TaskThread {
- public:
-  TaskThread() = default;
-  TaskThread(const TaskThread&) = delete;
-  TaskThread& operator=(const TaskThread&) = delete;
-  ~TaskThread() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable())
-      thread_.join();
-  }
-
-  void Start(std::function<void()> task) {
-    if (!thread_.joinable() && !noThread_) {
-      try {
-        thread_ = std::thread([this] { Run(); });
-      } catch (const std::system_error&) {
-        noThread_ = true;
-      }
-    }
-    if (noThread_) {
-      busy_ = true;
-      try {
-        task();
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-      return;
-    }
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      task_ = std::move(task);
-      busy_ = true;
-    }
-    changed_.notify_all();
-  }
-
-  // Whether a task was started and not waited for.
-  bool Busy() const { return busy_; }
-
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !running_ && !task_; });
-    busy_ = false;
-    if (failure_)
-      std::rethrow_exception(std::exchange(failure_, nullptr));
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return task_ || stopping_; });
-      if (!task_)
-        return;
-      const std::function<void()> task = std::exchange(task_, nullptr);
-      running_ = true;
-      lock.unlock();
-      try {
-        task();
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-      lock.lock();
-      running_ = false;
-      changed_.notify_all();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::function<void()> task_;  // handed over, not yet taken by the thread
-  bool running_ = false;
-  bool stopping_ = false;
-  std::exception_ptr failure_;  // what the last task raised
-  bool busy_ = false;           // of the starting thread alone
-  bool noThread_ = false;       // the system gave none: the tasks run in Start
-  std::thread thread_;
-};
 
 // Reads a file through a SourceDecoder. The raw file is read here, on the reader's thread, one
 // piece ahead of the text the reader is served, and that piece is converted on a thread of its
