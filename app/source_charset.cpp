@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "text/charset_detector.h"
+#include "text/decoded_file.h"
 #include "text/errors.h"
 #include "text/message_box.h"
 #include "text/messages.h"

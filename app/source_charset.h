@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "text/ansi_encoder.h"
 #include "text/charset.h"
 #include "text/errors.h"
 #include "text/line_reader.h"

@@ -1,5 +1,8 @@
 #include "readers/readers.h"
 
+#include "text/charset_detector.h"
+#include "text/source_decoder.h"
+
 namespace selvane {
 
 std::string_view ReaderRun::Utf8Value(std::string_view value, Text& room) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "text/ansi_encoder.h"
 #include "text/charset.h"
 #include "text/entry_lines.h"
 #include "text/line_reader.h"

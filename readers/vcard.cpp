@@ -9,6 +9,7 @@
 
 #include "readers/readers.h"
 #include "text/base64.h"
+#include "text/charset_detector.h"
 #include "text/line_reader.h"
 #include "text/repeated_texts.h"
 

@@ -10,7 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "text/charset.h"
+#include "text/ansi_encoder.h"
+#include "text/source_decoder.h"
 
 namespace selvane::testing {
 

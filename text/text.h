@@ -7,6 +7,8 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +108,22 @@ inline std::size_t FirstOfTwo(std::string_view bytes, char a, char b, std::size_
 // text is no line end.
 inline std::size_t FirstLineBreak(std::string_view bytes, std::size_t from) {
   return FirstOfTwo(bytes, '\r', '\n', from);
+}
+
+// The end of the run of bytes below 0x80 that starts at `from`, eight bytes at a time. Inline: the
+// decoders and the UTF-8 check ask it of every run of ASCII.
+inline std::size_t AsciiRunEnd(std::string_view bytes, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t at = from;
+  for (; at + sizeof(std::uint64_t) <= bytes.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if ((word & kHighBits) != 0)
+      break;
+  }
+  while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
+    ++at;
+  return at;
 }
 
 Text UpperAscii(std::string_view text);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/posix/scoped_locale.h"
-#include "text/charset.h"
 #include "text/test_support.h"
 
 namespace selvane::platform {

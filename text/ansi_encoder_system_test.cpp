@@ -1,7 +1,7 @@
 // The system's code page 932, as this build's platform gives it: the same bytes on every build.
 #include <gtest/gtest.h>
 
-#include "text/charset.h"
+#include "text/ansi_encoder.h"
 #include "text/test_support.h"
 
 namespace selvane {
