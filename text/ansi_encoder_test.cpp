@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/scripted/scripted_platform.h"
-#include "text/charset_test_support.h"
 #include "text/test_support.h"
 
 namespace selvane {

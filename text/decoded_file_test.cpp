@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "text/charset_test_support.h"
 #include "text/source_decoder.h"
+#include "text/test_support.h"
 
 namespace selvane {
 namespace {

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "text/charset_test_support.h"
 #include "text/test_support.h"
 
 namespace selvane {
