@@ -124,6 +124,44 @@ std::string_view LineReader::NextLine() {
   return spill_;
 }
 
+std::string_view LineReader::NextLinePart(bool& ended) {
+  ended = true;
+  if (!Fill())
+    return {};
+  const char* const first = buffer_.data() + next_;
+  const char* const stop = FindByte(first, buffer_.data() + endOfText_, lineEnd_);
+  const std::string_view part(first, static_cast<std::size_t>(stop - first));
+  next_ = static_cast<std::size_t>(stop - buffer_.data());
+  if (next_ == end_) {
+    ended = false;  // the line goes on past the buffer
+    return part;
+  }
+  if (*stop == kEndOfText)
+    return part;
+  // The line end, and the LFs it takes along, are taken here only where the byte after them is
+  // buffered too: the part stays valid while the caller asks about the next line.
+  std::size_t after = next_ + 1;
+  if (lineEnd_ == kCarriageReturn && after < end_ && buffer_[after] == kLineFeed) {
+    ++after;
+    while (after < end_ && buffer_[after] == kLineFeed && passLineFeeds_)
+      ++after;
+  }
+  if (after < end_) {
+    next_ = after;
+    return part;
+  }
+  if (!part.empty()) {
+    ended = false;  // the line end comes with the next call, which may fill the buffer again
+    return part;
+  }
+  ++next_;  // the line end
+  if (passLineFeeds_)
+    TakeLineFeeds();
+  else if (lineEnd_ == kCarriageReturn && Fill() && buffer_[next_] == kLineFeed)
+    ++next_;
+  return part;
+}
+
 void LineReader::Close() {
   if (!file_)
     return;

@@ -48,6 +48,12 @@ class LineReader {
   // The same as a view, without a copy where the line lies in the buffer. It stays valid until
   // the next NextLine, ReadLine or Close; AtEnd and NextLineStartsWith leave it valid.
   std::string_view NextLine();
+  // The next bytes of the line being read, without a copy: the whole line where it lies in the
+  // buffer together with the first byte after its line end, else a part of it, the part that
+  // follows coming from the next call. `ended` tells whether the line ends with the part; a part
+  // that ends it may be empty after one that did not. So a line of any length may be passed over
+  // piece by piece. The part stays valid until the next reading call, as NextLine's view does.
+  std::string_view NextLinePart(bool& ended);
   // Whether the next line begins with the byte; false at the end.
   bool NextLineStartsWith(char byte) { return !AtEnd() && buffer_[next_] == byte; }
   void Close();

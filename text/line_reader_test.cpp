@@ -179,6 +179,63 @@ TEST(LineReaderTest, LineViewsAreTheLinesAndSurviveLookingAhead) {
   }
 }
 
+// NextLinePart gives each line in parts that join to what ReadLine gives: a part that does not
+// end its line is never empty, and a part that ends it stays whole while the caller asks about
+// the next line. The same lengths and ends as above, and lines longer than the buffer.
+TEST(LineReaderTest, LinePartsJoinToTheLinesAndSurviveLookingAhead) {
+  const Text ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\n", "\r" + kEof, kEof, "\r\n\n\n"};
+  const struct {
+    LineEnds lineEnds;
+    bool passLineFeeds;
+  } readings[] = {{LineEnds::kCr, false}, {LineEnds::kLf, false}, {LineEnds::kCr, true}};
+  std::vector<std::size_t> lengths = {0, 1, 200000};
+  for (std::size_t length = 65530; length <= 65538; ++length)
+    lengths.push_back(length);
+  for (const auto [lineEnds, passLineFeeds] : readings) {
+    for (const std::size_t length : lengths) {
+      for (const Text& end : ends) {
+        if (lineEnds == LineEnds::kLf && end.find('\r') != Text::npos)
+          continue;
+        const Text bytes = "a" + end + Text(length, 'x') + end + " y" + end + "\tz" + end + "w";
+        TempFolder folder;
+        WriteFile(folder / "in.txt", bytes);
+        platform::ScriptedPlatform system;
+        const std::vector<Text> expected =
+            ReadAll(system, folder / "in.txt", lineEnds, passLineFeeds);
+
+        LineReader reader(system, lineEnds);
+        if (passLineFeeds)
+          reader.PassOverLineFeedsAtLineStarts();
+        reader.Open(folder / "in.txt");
+        std::vector<Text> lines;
+        while (!reader.AtEnd()) {
+          Text line;
+          bool ended = false;
+          while (!ended) {
+            const std::string_view part = reader.NextLinePart(ended);
+            if (!ended) {
+              EXPECT_FALSE(part.empty()) << Escaped(end) << " " << length;
+              line.append(part);
+              continue;
+            }
+            const bool space = reader.NextLineStartsWith(' ');
+            const bool atEnd = reader.AtEnd();
+            line.append(part);
+            const std::size_t next = lines.size() + 1;
+            const bool more = next < expected.size();
+            EXPECT_EQ(atEnd, !more) << Escaped(end) << " " << length << " line " << next;
+            EXPECT_EQ(space, more && expected[next].starts_with(' '))
+                << Escaped(end) << " " << length;
+          }
+          lines.push_back(line);
+        }
+        reader.Close();
+        EXPECT_EQ(lines, expected) << Escaped(end) << " " << length;
+      }
+    }
+  }
+}
+
 TEST(LineReaderTest, UsesTheWholeOfALongPath) {
   TempFolder folder;
   const Text deep = folder / Text(150, 'd');
