@@ -39,26 +39,33 @@ std::string_view FileLines::ReadPiece() {
   return std::string_view(buffer_.get(), count);
 }
 
-void FileLines::ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine) {
-  LineSplitter splitter;
+template <typename Feed>
+void FileLines::ReadText(NulBytes nulBytes, const Feed& feed) {
   while (file_) {
     const std::string_view piece = ReadPiece();
     const std::size_t nul = nulBytes == NulBytes::kEndText ? piece.find('\0') : piece.npos;
-    splitter.Feed(piece.substr(0, nul), onLine);
+    feed(piece.substr(0, nul));
     if (piece.empty() || nul != piece.npos)
       Close();  // the end, or the end of the text: the rest is not read
   }
+}
+
+void FileLines::ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine) {
+  LineSplitter splitter;
+  ReadText(nulBytes, [&](std::string_view text) { splitter.Feed(text, onLine); });
   splitter.Finish(onLine);
+}
+
+void FileLines::ReadParts(NulBytes nulBytes,
+                          const std::function<void(std::string_view, bool)>& onPart) {
+  LineSplitter splitter;
+  ReadText(nulBytes, [&](std::string_view text) { splitter.FeedParts(text, onPart); });
+  splitter.FinishParts(onPart);
 }
 
 void FileLines::ReadWithCrLf(const std::function<void(std::string_view)>& out) {
   CrLfLineEnds lineEnds;
-  while (file_) {
-    const std::string_view piece = ReadPiece();
-    lineEnds.Feed(piece, out);
-    if (piece.empty())
-      Close();
-  }
+  ReadText(NulBytes::kKeep, [&](std::string_view piece) { lineEnds.Feed(piece, out); });
   lineEnds.Finish(out);
 }
 

@@ -1,7 +1,8 @@
 // Splitting text into lines as the string list does: a line ends at a CR, at a LF, or at a CR LF
 // pair (one line end); LF CR is two line ends with an empty line between. A last line without
 // line end counts; a line end at the very end adds no empty line. The bytes may come piece by
-// piece: a line is handed on as a view into its piece, and gathered only where it spans two.
+// piece: a line is handed on as a view into its piece, and gathered only where it spans two; or,
+// for a reader that holds only what it uses of a line, in the parts that the pieces cut it into.
 #pragma once
 
 #include <bit>
@@ -24,10 +25,21 @@ class LineSplitter {
   template <typename OnLine>
   void Finish(OnLine&& onLine);
 
+  // Hands each part of a line that the piece holds to `onPart` (a callable taking the part, a
+  // std::string_view, and whether the line ends with it), without gathering anything: a line that
+  // ends in the piece comes as one part, a line that goes on in the next piece as a part that
+  // does not end it. Such a part is never empty.
+  template <typename OnPart>
+  void FeedParts(std::string_view piece, OnPart&& onPart);
+  // Ends the last line with an empty part, where a part of it came without its end.
+  template <typename OnPart>
+  void FinishParts(OnPart&& onPart);
+
  private:
   Text partial_;             // the start of a line that the next piece goes on with
   bool hasPartial_ = false;  // (it may be empty only when it is not there)
-  bool afterCr_ = false;  // the last piece ended in a CR, which a LF at the next one's start pairs
+  bool afterCr_ = false;   // the last piece ended in a CR, which a LF at the next one's start pairs
+  bool lineOpen_ = false;  // a part of a line came without its end
 };
 
 // The bytes of a text as its lines are saved: each followed by CR LF. That is the text with each
@@ -68,12 +80,19 @@ class FileLines {
   // Hands each line to `onLine`, then closes the file. A failed read raises
   // "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", a failed close the input/output error of its code.
   void ReadAll(NulBytes nulBytes, const std::function<void(std::string_view)>& onLine);
+  // The same with each line in the parts that the pieces read cut it into (LineSplitter's
+  // FeedParts), so that no line is held.
+  void ReadParts(NulBytes nulBytes, const std::function<void(std::string_view, bool)>& onPart);
   // Hands on every byte, NUL included, with the line ends made CR LF (CrLfLineEnds), then
   // closes the file. A failed read raises "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", a failed close the
   // input/output error of its code.
   void ReadWithCrLf(const std::function<void(std::string_view)>& out);
 
  private:
+  // Hands each piece read to `feed` (a callable taking a std::string_view), up to a NUL where it
+  // ends the text, then closes the file.
+  template <typename Feed>
+  void ReadText(NulBytes nulBytes, const Feed& feed);
   // Closes the file; a failure raises the input/output error of its code.
   void Close();
   // Reads the next piece into the buffer, which grows with the file up to its largest size;
@@ -94,6 +113,30 @@ void ReadLinesOfFile(platform::FileSystem& files, const Text& path, NulBytes nul
 
 template <typename OnLine>
 void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
+  FeedParts(piece, [this, &onLine](std::string_view part, bool ends) {
+    if (!hasPartial_ && ends) {
+      onLine(part);
+      return;
+    }
+    partial_.append(part);
+    hasPartial_ = true;
+    if (!ends)
+      return;
+    onLine(std::string_view(partial_));
+    partial_.clear();
+    hasPartial_ = false;
+  });
+}
+
+template <typename OnLine>
+void LineSplitter::Finish(OnLine&& onLine) {
+  FinishParts([this, &onLine](std::string_view, bool) { onLine(std::string_view(partial_)); });
+  partial_.clear();
+  hasPartial_ = false;
+}
+
+template <typename OnPart>
+void LineSplitter::FeedParts(std::string_view piece, OnPart&& onPart) {
   std::size_t start = 0;
   if (afterCr_ && !piece.empty()) {
     afterCr_ = false;
@@ -104,14 +147,8 @@ void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
     const std::size_t end = FirstLineBreak(piece, start);
     if (end == piece.size())
       break;
-    if (hasPartial_) {
-      partial_.append(piece.substr(start, end - start));
-      onLine(std::string_view(partial_));
-      partial_.clear();
-      hasPartial_ = false;
-    } else {
-      onLine(piece.substr(start, end - start));
-    }
+    lineOpen_ = false;
+    onPart(piece.substr(start, end - start), true);
     start = end + 1;
     if (piece[end] == '\r') {
       if (start == piece.size())
@@ -121,17 +158,17 @@ void LineSplitter::Feed(std::string_view piece, OnLine&& onLine) {
     }
   }
   if (start < piece.size()) {
-    partial_.append(piece.substr(start));
-    hasPartial_ = true;
+    lineOpen_ = true;
+    onPart(piece.substr(start), false);
   }
 }
 
-template <typename OnLine>
-void LineSplitter::Finish(OnLine&& onLine) {
-  if (hasPartial_)
-    onLine(std::string_view(partial_));
-  partial_.clear();
-  hasPartial_ = false;
+template <typename OnPart>
+void LineSplitter::FinishParts(OnPart&& onPart) {
+  if (lineOpen_) {
+    lineOpen_ = false;
+    onPart(std::string_view(), true);
+  }
   afterCr_ = false;
 }
 

@@ -37,6 +37,31 @@ std::vector<Text> Split(std::string_view text, const std::vector<std::size_t>& c
   return lines;
 }
 
+// The lines of the text joined from the parts that FeedParts gives, fed in pieces cut at the given
+// positions; a part that does not end its line must not be empty.
+std::vector<Text> JoinedParts(std::string_view text, const std::vector<std::size_t>& cuts) {
+  std::vector<Text> lines;
+  Text line;
+  LineSplitter splitter;
+  const auto onPart = [&](std::string_view part, bool ends) {
+    EXPECT_TRUE(ends || !part.empty()) << Escaped(Text(text));
+    line.append(part);
+    if (ends) {
+      lines.push_back(line);
+      line.clear();
+    }
+  };
+  std::size_t from = 0;
+  for (const std::size_t cut : cuts) {
+    splitter.FeedParts(text.substr(from, cut - from), onPart);
+    from = cut;
+  }
+  splitter.FeedParts(text.substr(from), onPart);
+  splitter.FinishParts(onPart);
+  EXPECT_EQ(line, "") << "a part left without its line's end";
+  return lines;
+}
+
 TEST(LineSplitterTest, LineEndsWhereverThePiecesAreCut) {
   struct Case {
     Text text;
@@ -52,11 +77,14 @@ TEST(LineSplitterTest, LineEndsWhereverThePiecesAreCut) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Split(c.text, {}), c.lines) << Escaped(c.text);
-    // Every way of cutting it in two and in three pieces gives the same lines.
+    EXPECT_EQ(JoinedParts(c.text, {}), c.lines) << Escaped(c.text);
+    // Every way of cutting it in two and in three pieces gives the same lines, whole or in parts.
     for (std::size_t first = 0; first <= c.text.size(); ++first) {
       EXPECT_EQ(Split(c.text, {first}), c.lines) << Escaped(c.text) << " cut at " << first;
-      for (std::size_t second = first; second <= c.text.size(); ++second)
+      for (std::size_t second = first; second <= c.text.size(); ++second) {
         EXPECT_EQ(Split(c.text, {first, second}), c.lines) << Escaped(c.text);
+        EXPECT_EQ(JoinedParts(c.text, {first, second}), c.lines) << Escaped(c.text);
+      }
     }
   }
 }
@@ -115,7 +143,8 @@ TEST(CrLfLineEndsTest, MendsTheLineEndsBetweenLongRuns) {
   }
 }
 
-// The lines of a file holding the bytes, as the CSV reader and the previous book take them.
+// The lines of a file holding the bytes, as the previous book takes them; the CSV reader takes
+// them in parts, which must join to the same lines.
 std::vector<Text> FileLinesOf(const Text& bytes, NulBytes nulBytes) {
   testing::TempFolder folder;
   testing::WriteFile(folder / "in", bytes);
@@ -123,6 +152,15 @@ std::vector<Text> FileLinesOf(const Text& bytes, NulBytes nulBytes) {
   std::vector<Text> lines;
   ReadLinesOfFile(system, folder / "in", nulBytes,
                   [&lines](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(system.openFiles, 0);
+  std::vector<Text> joined(1);
+  FileLines(system, folder / "in").ReadParts(nulBytes, [&joined](std::string_view part, bool ends) {
+    joined.back().append(part);
+    if (ends)
+      joined.emplace_back();
+  });
+  joined.pop_back();
+  EXPECT_EQ(joined, lines) << Escaped(bytes.substr(0, 40));
   EXPECT_EQ(system.openFiles, 0);
   return lines;
 }
@@ -144,9 +182,11 @@ TEST(FileLinesTest, SplitsAtEveryKindOfLineEnd) {
       {"\r\n\r\n", {"", ""}},
       {"\n\n", {"", ""}},
       {"a\x1A\r\n", {"a\x1A"}},
+      // Lines across the pieces read, and longer than the largest.
+      {Text(300000, 'x') + "\r\n" + Text(65535, 'y') + "\r", {Text(300000, 'x'), Text(65535, 'y')}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FileLinesOf(c.bytes, NulBytes::kEndText), c.lines) << Escaped(c.bytes);
+    EXPECT_EQ(FileLinesOf(c.bytes, NulBytes::kEndText), c.lines) << Escaped(c.bytes.substr(0, 40));
 }
 
 TEST(FileLinesTest, NulEndsTheTextOrIsKept) {
