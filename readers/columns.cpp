@@ -242,42 +242,67 @@ void RecordSplitter::KeepOnly(std::vector<bool> columns) {
   fields_.assign(columns.size(), {});
 }
 
-bool RecordSplitter::TakeLine(std::string_view line) {
-  if (inRecord_) {
-    Append("\n");  // the line break inside the quoted field
-  } else {
-    if (line.empty())
+bool RecordSplitter::TakePart(std::string_view line, bool endsLine) {
+  if (!midLine_) {
+    if (inRecord_) {
+      Append("\n");  // the line break inside the quoted field
+    } else {
+      if (line.empty())
+        return false;  // an empty line between records, or nothing of the line yet
+      StartRecord();
+    }
+  }
+  midLine_ = !endsLine;
+  std::size_t at = 0;
+  if (quotePending_) {
+    if (line.empty() && !endsLine)
       return false;
-    StartRecord();
+    quotePending_ = false;
+    if (!line.empty() && line[0] == '"') {
+      Append("\"");
+      at = 1;
+    } else {
+      inQuotes_ = false;
+      midField_ = true;  // the quote closed the field's quoted text
+    }
   }
   // A quote, a comma or a tab is never the second byte of a double-byte character of code page
   // 932, so each such byte is that character: no lead byte needs looking at.
-  std::size_t at = 0;
   for (;;) {
-    // An empty quoted field, as Outlook writes most of its fields, is passed at once; where they
-    // come in runs, two at a time.
-    if (!inQuotes_ && at + 2 < line.size() && line[at] == '"' && line[at + 1] == '"' &&
-        line[at + 2] == separator_) {
-      anyQuoted_ = true;
-      EndField();
-      at += 3;
-      while (at + sizeof emptyPair_ <= line.size() &&
-             std::memcmp(line.data() + at, emptyPair_, sizeof emptyPair_) == 0) {
+    if (!inQuotes_ && !midField_) {
+      // An empty quoted field, as Outlook writes most of its fields, is passed at once; where they
+      // come in runs, two at a time.
+      if (at + 2 < line.size() && line[at] == '"' && line[at + 1] == '"' &&
+          line[at + 2] == separator_) {
+        anyQuoted_ = true;
         EndField();
-        EndField();
-        at += sizeof emptyPair_;
+        at += 3;
+        while (at + sizeof emptyPair_ <= line.size() &&
+               std::memcmp(line.data() + at, emptyPair_, sizeof emptyPair_) == 0) {
+          EndField();
+          EndField();
+          at += sizeof emptyPair_;
+        }
+        continue;
       }
-      continue;
+      if (at == line.size() && !endsLine)
+        return false;  // the field begins in the next part
+      if (at < line.size() && line[at] == '"') {
+        inQuotes_ = anyQuoted_ = true;
+        ++at;
+      }
     }
-    if (!inQuotes_ && at < line.size() && line[at] == '"') {
-      inQuotes_ = anyQuoted_ = true;
-      ++at;
-    }
+    midField_ = false;
     while (inQuotes_) {
       const std::size_t quote = FindByte(line, '"', at);
       if (quote == kNone) {
         Append(line.substr(at));
-        return false;  // the field goes on in the next line
+        return false;  // the field goes on in the next part or line
+      }
+      if (quote + 1 == line.size() && !endsLine) {
+        Append(line.substr(at, quote - at));
+        quotePending_ = true;
+        return false;
       }
       if (quote + 1 < line.size() && line[quote + 1] == '"') {
         Append(line.substr(at, quote + 1 - at));
@@ -290,6 +315,10 @@ bool RecordSplitter::TakeLine(std::string_view line) {
     }
     const std::size_t separator = FindByte(line, separator_, at);
     Append(line.substr(at, separator == kNone ? kNone : separator - at));
+    if (separator == kNone && !endsLine) {
+      midField_ = true;
+      return false;
+    }
     EndField();
     if (separator == kNone) {
       inRecord_ = false;
@@ -300,6 +329,7 @@ bool RecordSplitter::TakeLine(std::string_view line) {
 }
 
 bool RecordSplitter::Finish() {
+  midLine_ = midField_ = quotePending_ = false;
   if (!inRecord_)
     return false;
   EndField();
@@ -328,6 +358,7 @@ void RecordSplitter::StartRecord() {
   fieldCount_ = 0;
   fieldStart_ = 0;
   keepField_ = Kept(0);
+  midField_ = quotePending_ = false;
 }
 
 void RecordSplitter::KeepField() {
@@ -342,10 +373,6 @@ ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {
   // Empty lines before the record are none of its lines.
   if (line.empty() && !records_.InRecord())
     return Header::kOpen;
-  // No header row is larger: a larger first record (one line of countless fields, or a quote in
-  // the first line that never closes) is not held field by field. The line ends count, so that
-  // no run of lines within a quote is held line by line without end either.
-  constexpr std::size_t kLargestHeader = 64 * 1024;
   if (headerBytes_ + line.size() > kLargestHeader)
     return Header::kTooLarge;
   headerBytes_ += line.size() + 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/entry_lines.h"
+#include "text/held_text.h"
 #include "text/text.h"
 
 namespace selvane {
@@ -32,8 +33,9 @@ ColumnRole RoleOfColumn(std::string_view field);
 // begins with a quote ends at the next quote that is not doubled, "" inside it is one quote, and
 // separators and line breaks inside it belong to it, so that a record may go on over several
 // lines. Bytes after the closing quote, up to the separator, are added to the field as they stand.
-// The lines come one at a time without their line ends; a line break inside a field is kept as one
-// LF byte. The fields of a record stay until the next line is taken.
+// The lines come one at a time without their line ends, whole or in parts; a line break inside a
+// field is kept as one LF byte. The fields of a record stay until the next line is taken. The kept
+// fields of a record are held as AppendHeld holds them: past its bound, the run ends.
 class RecordSplitter {
  public:
   explicit RecordSplitter(char separator)
@@ -43,7 +45,10 @@ class RecordSplitter {
   void KeepOnly(std::vector<bool> columns);
   // Takes the next line. True when it ends a record. A line that is wholly empty between records
   // is passed over.
-  bool TakeLine(std::string_view line);
+  bool TakeLine(std::string_view line) { return TakePart(line, true); }
+  // Takes the next part of a line, as TakeLine takes the line: `endsLine` tells whether the line
+  // ends with it. A field that goes on past the part costs no more than its kept bytes.
+  bool TakePart(std::string_view part, bool endsLine);
   // The source has ended. True when a record was still open (its last quote never closed): the
   // rest of the source is its last field, and the record is whole now.
   bool Finish();
@@ -64,7 +69,7 @@ class RecordSplitter {
   }
   void Append(std::string_view bytes) {
     if (keepField_)
-      values_.append(bytes);
+      AppendHeld(values_, bytes);
   }
   void StartRecord();
   // Inline, as the test of a byte: a record may have a hundred fields, most of them not kept.
@@ -91,6 +96,12 @@ class RecordSplitter {
   bool inQuotes_ = false;       // inside a quoted field
   bool keepField_ = true;       // the field being read is kept
   bool anyQuoted_ = false;
+  // Where the part before left off: inside a line; inside a field that no quote opens (or after
+  // its closing quote); right after a quote inside a quoted field, which the next byte doubles
+  // or not.
+  bool midLine_ = false;
+  bool midField_ = false;
+  bool quotePending_ = false;
 };
 
 // Reads a source whose first record may be a header row: a record of at most 64 KiB (its lines
@@ -106,6 +117,11 @@ class ColumnReader {
   };
   ColumnReader(char separator, EntryLines& entries, TwoFields twoFields = TwoFields::kNone)
       : entries_(entries), records_(separator), twoFields_(twoFields) {}
+
+  // No header row is larger: a larger first record (one line of countless fields, or a quote in
+  // the first line that never closes) is not held field by field. The line ends count, so that
+  // no run of lines within a quote is held line by line without end either.
+  static constexpr std::size_t kLargestHeader = 64 * 1024;
 
   enum class Header {
     kOpen,      // the first record goes on in the next line (or has not begun)
@@ -123,8 +139,10 @@ class ColumnReader {
   bool HeaderHoldsAtSign() const { return headerAtSign_; }
 
   // Takes a line after the header, adding the entries of the record it ends.
-  void TakeLine(std::string_view line) {
-    if (records_.TakeLine(line))
+  void TakeLine(std::string_view line) { TakePart(line, true); }
+  // The same for a part of a line; `endsLine` tells whether the line ends with it.
+  void TakePart(std::string_view part, bool endsLine) {
+    if (records_.TakePart(part, endsLine))
       AddEntries();
   }
   // The source has ended: a record that a quote left open still gives its entries.

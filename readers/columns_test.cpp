@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "text/errors.h"
+#include "text/held_text.h"
+#include "text/messages.h"
 #include "text/test_support.h"
 
 namespace selvane {
@@ -111,8 +116,10 @@ TEST(RoleOfColumnTest, NamesOfEachRole) {
     EXPECT_EQ(RoleOfColumn(c.name), c.role) << Escaped(c.name);
 }
 
-// The records that the lines give, each as its fields.
-std::vector<std::vector<Text>> SplitRecords(char separator, const std::vector<Text>& lines) {
+// The records that the lines give, each as its fields. With `cuts`, each line is taken in the
+// parts that cutting it there makes (a cut past its end counts as one at its end).
+std::vector<std::vector<Text>> SplitRecords(char separator, const std::vector<Text>& lines,
+                                            const std::vector<std::size_t>& cuts = {}) {
   RecordSplitter records(separator);
   std::vector<std::vector<Text>> split;
   const auto take = [&] {
@@ -121,8 +128,16 @@ std::vector<std::vector<Text>> SplitRecords(char separator, const std::vector<Te
       fields.emplace_back(records.Field(i));
     split.push_back(fields);
   };
-  for (const Text& line : lines) {
-    if (records.TakeLine(line))
+  for (const std::string_view line : lines) {
+    std::size_t from = 0;
+    bool ended = false;
+    for (const std::size_t cut : cuts) {
+      const std::size_t to = std::min(std::max(cut, from), line.size());
+      ended = records.TakePart(line.substr(from, to - from), false);
+      EXPECT_FALSE(ended) << "a record ended before its line";
+      from = to;
+    }
+    if (records.TakePart(line.substr(from), true))
       take();
   }
   if (records.Finish())
@@ -171,9 +186,19 @@ TEST(RecordSplitterTest, FieldsAsRfc4180HasThem) {
   };
   for (const Case& c : cases) {
     Text shown;
-    for (const Text& line : c.lines)
+    std::size_t longest = 0;
+    for (const Text& line : c.lines) {
       shown += Escaped(line) + " / ";
+      longest = std::max(longest, line.size());
+    }
     EXPECT_EQ(SplitRecords(',', c.lines), c.records) << shown;
+    // Taken in parts, wherever the lines are cut, in two or in three, the records are the same.
+    for (std::size_t first = 0; first <= longest; ++first) {
+      for (std::size_t second = first; second <= longest; ++second) {
+        EXPECT_EQ(SplitRecords(',', c.lines, {first, second}), c.records)
+            << shown << " cut at " << first << " and " << second;
+      }
+    }
   }
 }
 
@@ -193,6 +218,33 @@ TEST(RecordSplitterTest, KeepsOnlyTheColumnsAskedFor) {
   EXPECT_EQ(records.Field(1), "b\nc");
   EXPECT_EQ(records.Field(2), "");
   EXPECT_EQ(records.Field(4), "");
+}
+
+// The kept fields of a record are held up to the bound, and the others not at all, however
+// long they go on.
+TEST(RecordSplitterTest, HoldsTheKeptFieldsOnlyAndThemUpToTheBound) {
+  const Text mebibyte(1024 * 1024, 'x');
+  const std::size_t parts = kLargestHeld / mebibyte.size();
+  for (const std::size_t kept : {0u, 1u}) {
+    RecordSplitter records(',');
+    ASSERT_TRUE(records.TakeLine("h1,h2"));
+    records.KeepOnly({kept == 0, kept == 1});
+    ASSERT_FALSE(records.TakePart("a,\"", false));
+    for (std::size_t i = 0; i < parts; ++i)
+      ASSERT_FALSE(records.TakePart(mebibyte, false));
+    if (kept == 0) {
+      EXPECT_FALSE(records.TakePart("y", true));  // the unkept field goes on, held nowhere
+      EXPECT_EQ(records.HeldBytes(), 1u);
+      continue;
+    }
+    EXPECT_EQ(records.HeldBytes(), kLargestHeld);
+    try {
+      records.TakePart("y", true);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.message().Flat(), messages::kOutOfMemory);
+    }
+  }
 }
 
 // What the lines of a first record give, taken one after the other.

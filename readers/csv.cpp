@@ -7,6 +7,7 @@
 
 #include "readers/columns.h"
 #include "readers/readers.h"
+#include "text/held_text.h"
 #include "text/line_splitter.h"
 #include "text/text.h"
 
@@ -117,17 +118,28 @@ class CsvReading {
  public:
   explicit CsvReading(EntryLines& entries) : entries_(entries) { StartRecordTried(); }
 
-  void TakeLine(std::string_view line) {
-    switch (reading_) {
-      case Reading::kColumns:
-        columns_->TakeLine(line);
-        break;
-      case Reading::kLines:
-        AddLineEntry(line, leadBytes_, entry_, entries_);
-        break;
-      case Reading::kHeader:
-        TryAsHeader(line);
-        break;
+  // Takes a part of a line; `ends` tells whether the line ends with it. By its columns, a record
+  // is read part by part, holding only its kept fields. The search for the header and the reading
+  // line by line take whole lines, gathered where they come in parts: a line larger than any
+  // header row ends the search at once, as it would once whole, and a line read by itself is
+  // held up to the bound of a held text.
+  void TakePart(std::string_view part, bool ends) {
+    if (reading_ == Reading::kColumns) {
+      columns_->TakePart(part, ends);
+      return;
+    }
+    if (ends && !gathering_) {
+      TakeLine(part);
+      return;
+    }
+    if (reading_ == Reading::kHeader &&
+        gathered_.size() + part.size() > ColumnReader::kLargestHeader)
+      TooLargeForHeader();
+    AppendHeld(gathered_, part);
+    gathering_ = !ends;
+    if (ends) {
+      TakeLine(gathered_);
+      gathered_.clear();
     }
   }
 
@@ -141,8 +153,24 @@ class CsvReading {
   // How many records, empty lines not counted, may stand before the header.
   static constexpr int kRecordsTried = 16;
 
+  void TakeLine(std::string_view line) {
+    switch (reading_) {
+      case Reading::kColumns:
+        columns_->TakeLine(line);
+        break;
+      case Reading::kLines:
+        AddLineEntry(line, leadBytes_, entry_, entries_);
+        break;
+      case Reading::kHeader:
+        TryAsHeader(line);
+        break;
+    }
+  }
   void StartRecordTried();
   void TryAsHeader(std::string_view line);
+  // The line being gathered is larger than any header row: it ends the search at once, as it
+  // would once whole, and is read by itself as it comes.
+  void TooLargeForHeader();
   // Every reading of the record tried has ended, or one would be larger than any header row.
   // `line` is the line just taken, or null at the end of the source.
   void Decide(const std::string_view* line);
@@ -162,6 +190,8 @@ class CsvReading {
   int recordsTried_ = 0;
   std::optional<ColumnReader> columns_;  // once the header is found
   Text entry_;
+  Text gathered_;  // the parts of a line that came in parts, while they come
+  bool gathering_ = false;
 };
 
 void CsvReading::StartRecordTried() {
@@ -192,6 +222,14 @@ void CsvReading::TryAsHeader(std::string_view line) {
     return;
   }
   Decide(&line);
+}
+
+void CsvReading::TooLargeForHeader() {
+  for (ColumnReader::Header& state : states_) {
+    if (state == ColumnReader::Header::kOpen)
+      state = ColumnReader::Header::kTooLarge;
+  }
+  Decide(nullptr);
 }
 
 void CsvReading::Finish() {
@@ -253,8 +291,9 @@ void CsvReading::Decide(const std::string_view* line) {
 // string list loads a file (CR, LF or CR LF; a NUL ends the text), line by line as it is read.
 void ImportCsv(const ReaderRun& run) {
   CsvReading reading(run.entries);
-  ReadLinesOfFile(run.files, run.source, NulBytes::kEndText,
-                  [&reading](std::string_view line) { reading.TakeLine(line); });
+  FileLines(run.files, run.source)
+      .ReadParts(NulBytes::kEndText,
+                 [&reading](std::string_view part, bool ends) { reading.TakePart(part, ends); });
   reading.Finish();
 }
 

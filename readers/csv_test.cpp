@@ -6,6 +6,7 @@
 #include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
+#include "text/held_text.h"
 #include "text/messages.h"
 #include "text/test_support.h"
 
@@ -346,6 +347,26 @@ TEST(ImportCsvByColumnsTest, AQuoteThatNeverClosesTakesTheRestOfTheFile) {
                          });
 }
 
+// A record holds its kept fields up to the bound, and a field of no role not at all; a line read
+// by itself is held up to the bound. Past it the run ends.
+TEST(ImportCsvTest, WhatARecordHoldsIsBounded) {
+  const Text header = "Name,E-mail,Notes,Other\r\n";
+  const Text notes(kLargestHeld - 4, 'n');  // with "A" and "a@x", as much as is held
+  EXPECT_EQ(ImportCsvBytes(header + "A,a@x,\"" + notes),
+            std::vector<Text>{"A: a@x" + kBreak + notes});
+  EXPECT_EQ(testing::ErrorOf(ImportCsv, header + "A,a@x,\"" + notes + "n\r\nB,b@y\r\n"),
+            messages::kOutOfMemory);
+  EXPECT_EQ(testing::ErrorOf(ImportCsv, header + "A,\"a@x" + Text(kLargestHeld, 'x')),
+            messages::kOutOfMemory);
+  // A field of no role that never closes is the rest of the file, however long.
+  EXPECT_EQ(ImportCsvBytes(header + "A,a@x,n,\"" + Text(kLargestHeld + 1, 'o') + "\r\nB,b@y\r\n"),
+            std::vector<Text>{"A: a@x" + kBreak + "n"});
+  const Text line = "A,a@x," + Text(kLargestHeld - 6, 'x');
+  EXPECT_EQ(ImportCsvBytes(line + "\r\nB,b@y\r\n"),
+            (std::vector<Text>{"A: a@x" + kBreak + line.substr(6), "B: b@y"}));
+  EXPECT_EQ(testing::ErrorOf(ImportCsv, line + "x\r\nB,b@y\r\n"), messages::kOutOfMemory);
+}
+
 TEST(ImportCsvByColumnsTest, LineEndsEmptyLinesAndTheEndOfTheText) {
   ScopedLeadBytes cp932(CodePage932LeadBytes());
   const std::vector<Text> expected = {"A: a@x" + kBreak + "one\\ntwo", "B: b@y"};
@@ -387,6 +408,10 @@ TEST(ImportCsvByColumnsTest, WithoutAHeaderEveryLineIsReadAsBefore) {
     longRecord += Text(100, 'x') + "\r\n";
   EXPECT_EQ(ImportCsvBytes(longRecord + "\",Notes\r\nA,a@x,n\r\n"),
             std::vector<Text>{"A: a@x" + kBreak + "n"});
+  // A line larger than any header row ends the search as it comes, the lines before it read
+  // again line by line.
+  EXPECT_EQ(ImportCsvBytes("\"x\r\nA,a@x\r\n" + Text(70000, 'y') + "\r\nB,b@y\r\n"),
+            (std::vector<Text>{"A: a@x", "B: b@y"}));
   // Two quoted fields make a header: the quotes are no longer part of the entry.
   EXPECT_EQ(ImportCsvBytes("\"Name\",\"E-mail Address\"\r\n\"A\",\"a@x\"\r\n"),
             std::vector<Text>{"A: a@x"});

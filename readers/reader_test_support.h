@@ -7,6 +7,7 @@
 
 #include "platform/scripted/scripted_platform.h"
 #include "readers/readers.h"
+#include "text/errors.h"
 #include "text/test_support.h"
 
 namespace selvane::testing {
@@ -64,6 +65,19 @@ inline std::size_t RecordsWithoutAddress(void (&reader)(const ReaderRun&), const
   EntryLines list;
   RunReader(reader, bytes, system, list);
   return list.RecordsWithoutAddress();
+}
+
+// The message of the error that the reader raises on a source file holding these bytes, empty
+// where it raises none. The reader must have closed the source either way.
+inline Text ErrorOf(void (&reader)(const ReaderRun&), const Text& bytes) {
+  platform::ScriptedPlatform system;
+  try {
+    ReadEntries(reader, bytes, system);
+  } catch (const Error& error) {
+    EXPECT_EQ(system.openFiles, 0) << "the source was left open";
+    return error.message().Flat();
+  }
+  return {};
 }
 
 // A source and the entry lines it must give.
