@@ -10,6 +10,7 @@
 #include "readers/readers.h"
 #include "text/base64.h"
 #include "text/charset_detector.h"
+#include "text/held_text.h"
 #include "text/line_reader.h"
 #include "text/repeated_texts.h"
 
@@ -211,13 +212,14 @@ const char* FindByte(const char* from, const char* end, char c) {
 // Line breaks are first made CR LF (CR alone and LF alone each count as one), with the second
 // byte of a double-byte character copied as it is; then every CR LF pair in the result becomes
 // "\n". No other CR LF pair can arise in between, as no lead byte is a CR or a LF: so each line
-// break becomes "\n" and every other byte stays. The text between line breaks is copied whole.
+// break becomes "\n" and every other byte stays. The text between line breaks is copied whole. A
+// line break alone lengthens the text by a byte: it is held as AppendHeld holds it.
 void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
   const char* const end = text.data() + text.size();
   const char* cr = FindByte(text.data(), end, '\r');
   const char* lf = FindByte(text.data(), end, '\n');
   if (cr == end && lf == end) {
-    escaped.append(text);
+    AppendHeld(escaped, text);
     return;
   }
   const LeadByteSet& leadBytes = LeadBytes();
@@ -228,7 +230,8 @@ void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
     const bool secondByte = IsSecondByte(found, boundary, leadBytes);
     boundary = found + 1;
     if (!secondByte) {
-      escaped.append(copied, found).append("\\n");
+      AppendHeld(escaped, std::string_view(copied, static_cast<std::size_t>(found - copied)));
+      AppendHeld(escaped, "\\n");
       if (*found == '\r' && boundary != end && *boundary == '\n')
         ++boundary;
       copied = boundary;
@@ -238,7 +241,7 @@ void AppendEscapedLineBreaks(std::string_view text, Text& escaped) {
     if (lf < boundary)
       lf = FindByte(boundary, end, '\n');
   }
-  escaped.append(copied, end);
+  AppendHeld(escaped, std::string_view(copied, static_cast<std::size_t>(end - copied)));
 }
 
 // The end of the card's search and of the card: "BEGIN:VCARD" and "END:VCARD", the value
@@ -253,30 +256,69 @@ bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded
   return SameTextAscii(value, "VCARD");
 }
 
+// The '=' bytes that a text ends in once the bytes are appended to it, where it ended in
+// `before` of them.
+std::size_t EqualsAtEnd(std::string_view bytes, std::size_t before) {
+  const std::size_t last = bytes.find_last_not_of('=');
+  return last == std::string_view::npos ? before + bytes.size() : bytes.size() - 1 - last;
+}
+
+// Whether the bytes fed mention quoted-printable, where they come in parts: the word may span
+// them.
+class QuotedPrintableMention {
+ public:
+  void Feed(std::string_view part) {
+    if (found_)
+      return;
+    constexpr std::size_t kKept = 15;  // the word's bytes but one
+    seam_.append(part.substr(0, kKept));
+    found_ = MentionsQuotedPrintable(seam_) || MentionsQuotedPrintable(part);
+    if (part.size() >= kKept)
+      seam_.assign(part.substr(part.size() - kKept));
+    else if (seam_.size() > kKept)
+      seam_.erase(0, seam_.size() - kKept);
+  }
+  bool found() const { return found_; }
+
+ private:
+  Text seam_;  // the last bytes fed, then the first of the part
+  bool found_ = false;
+};
+
 // The lines of a vCard as its properties stand: a quoted-printable line that ends in "=" goes on
 // in the next physical line, taken whole; then a line that begins with a space or a tab is a
-// fold: it continues the line before it, without that one blank. A line that is neither is
-// handed on as the reader's view of it; one that is is joined in a text of its own.
+// fold: it continues the line before it, without that one blank. A line that is neither, and lies
+// in the reader's buffer, is handed on as the reader's view of it; any other is joined in a text
+// of its own (a GatheredLine), where a line that the reader has no use for is passed over piece
+// by piece however long it is, and not handed on.
 class UnfoldedLines {
  public:
   explicit UnfoldedLines(LineReader& source) : source_(source) {}
 
-  // False at the end of the input.
-  bool Next(std::string_view& line) {
-    if (source_.AtEnd())
-      return false;
-    line = source_.NextLine();
-    if (!EndsInSoftLineBreak(line) && !FoldFollows())
-      return true;
-    joined_.assign(line);
-    JoinSoftLineBreaks(joined_);
-    while (FoldFollows()) {
-      source_.ReadLine(piece_);
-      JoinSoftLineBreaks(piece_);
-      joined_.append(piece_, 1);
+  // False at the end of the input. `uses` tells from a line's first bytes whether the reader may
+  // use it.
+  template <typename Uses>
+  bool Next(std::string_view& line, const Uses& uses) {
+    for (;;) {
+      if (source_.AtEnd())
+        return false;
+      bool ended = false;
+      const std::string_view first = source_.NextLinePart(ended);
+      if (ended && !EndsInSoftLineBreak(first) && !FoldFollows()) {
+        line = first;
+        return true;
+      }
+      joined_.Start();
+      JoinText(first, ended, false, uses);
+      while (FoldFollows()) {
+        const std::string_view fold = source_.NextLinePart(ended);
+        JoinText(fold, ended, true, uses);
+      }
+      if (!joined_.passedOver()) {
+        line = joined_.text();
+        return true;
+      }
     }
-    line = joined_;
-    return true;
   }
 
  private:
@@ -287,20 +329,52 @@ class UnfoldedLines {
     return !line.empty() && line.back() == '=' && MentionsQuotedPrintable(line);
   }
 
-  void JoinSoftLineBreaks(Text& line) {
-    if (!EndsInSoftLineBreak(line))
+  // Joins a physical line, whose first part is given, and the lines that its soft line breaks
+  // continue into; of a fold, without its first byte.
+  template <typename Uses>
+  void JoinText(std::string_view part, bool ended, bool fold, const Uses& uses) {
+    std::size_t equals = 0;  // the '=' bytes that the text ends in, which a soft line break drops
+    bool softBreak = false;
+    JoinPhysicalLine(part, ended, fold ? 1 : 0, equals, uses, &softBreak);
+    if (!softBreak)
       return;
-    while (!line.empty() && line.back() == '=' && !source_.AtEnd()) {
-      line.pop_back();
-      source_.ReadLine(softPiece_);
-      line += softPiece_;
+    while (equals != 0 && !source_.AtEnd()) {
+      joined_.PopBack();
+      --equals;
+      part = source_.NextLinePart(ended);
+      JoinPhysicalLine(part, ended, 0, equals, uses, nullptr);
     }
   }
 
+  // Joins the rest of a physical line, without its first `skip` bytes. With `softBreak`, tells
+  // whether the line ends in a soft line break: in '=', mentioning quoted-printable.
+  template <typename Uses>
+  void JoinPhysicalLine(std::string_view part, bool ended, std::size_t skip, std::size_t& equals,
+                        const Uses& uses, bool* softBreak) {
+    if (ended) {  // the whole line, as most are
+      equals = EqualsAtEnd(part, equals);
+      joined_.Append(part.substr(skip), equals, uses);
+      if (softBreak != nullptr)
+        *softBreak = equals != 0 && MentionsQuotedPrintable(part);
+      return;
+    }
+    QuotedPrintableMention mention;
+    for (;;) {
+      if (softBreak != nullptr)
+        mention.Feed(part);
+      equals = EqualsAtEnd(part, equals);
+      joined_.Append(part.substr(skip), equals, uses);
+      if (ended)
+        break;
+      skip = 0;
+      part = source_.NextLinePart(ended);
+    }
+    if (softBreak != nullptr)
+      *softBreak = equals != 0 && mention.found();
+  }
+
   LineReader& source_;
-  Text joined_;
-  Text piece_;      // a fold
-  Text softPiece_;  // a line a soft line break continues into
+  GatheredLine joined_;
 };
 
 // The properties the reader takes.
@@ -351,6 +425,21 @@ Property PropertyOf(std::string_view line) {
   if (dot == 0 || dot == line.size() || line[dot] != '.')
     return Property::kOther;
   return PropertyByName(line.substr(dot + 1));
+}
+
+// Whether the reader may use a line that begins with `start` (its first bytes, or all of it):
+// within a card, the properties it takes and the card's end; outside one, a card's start. Where
+// `start` is too short to tell (a group name that runs on to its end or nearly), it may.
+bool MayUse(std::string_view start, bool inCard) {
+  constexpr std::size_t kLongestTold = 6;  // "BEGIN:", or a group's dot and "EMAIL"
+  if (!inCard)
+    return start.size() < kLongestTold || StartsWithAscii("BEGIN:", start);
+  if (PropertyOf(start) != Property::kOther || StartsWithAscii("END:", start))
+    return true;
+  std::size_t dot = 0;
+  while (dot < start.size() && kGroupNameBytes[static_cast<unsigned char>(start[dot])])
+    ++dot;
+  return dot + kLongestTold > start.size();
 }
 
 // What an escaped line break ("\n" or "\N") becomes: a space in a name or an address, the notes'
@@ -410,12 +499,14 @@ std::size_t AppendUnescaped(std::string_view value, EscapedLineBreak lineBreak, 
 }
 
 // One card, held from its start to its end: the names, notes and addresses it gives, with the
-// name and the note in effect at each address. Its texts keep their memory from card to card.
+// name and the note in effect at each address. What it holds is held as HoldMore allows: a card
+// that would hold more ends the run. Its texts keep their memory from card to card.
 class Card {
  public:
   void Clear() {
     texts_.clear();
     addresses_.clear();
+    nameLine_.clear();
     name_ = note_ = firstName_ = firstNote_ = {};
     haveNameLine_ = false;
   }
@@ -434,6 +525,7 @@ class Card {
   void TakeNameLine(std::string_view line) {
     if (haveNameLine_)
       return;
+    Hold(line.size());
     haveNameLine_ = true;
     nameLine_.assign(line);
   }
@@ -447,15 +539,20 @@ class Card {
       AppendUnescaped(value, EscapedLineBreak::kNotesMark, false, unescaped_);
       note = unescaped_;
     }
+    // A line break alone becomes two bytes: the bytes it adds are counted once they are there.
+    Hold(note.size());
     const std::size_t at = texts_.size();
     AppendEscapedLineBreaks(note, texts_);
+    Hold(0);
     note_ = {at, texts_.size() - at};
     if (firstNote_.size == 0)
       firstNote_ = note_;
   }
 
   void TakeEmail(std::string_view value) {
-    addresses_.push_back({Trimmed(AppendText(value, EscapedLineBreak::kSpace)), name_, note_});
+    Hold(kBytesPerAddress);
+    const Span address = Trimmed(AppendText(value, EscapedLineBreak::kSpace));
+    addresses_.push_back({address, name_, note_});
   }
 
   // An address without a name or note in effect takes the card's first one, which stands after
@@ -511,8 +608,17 @@ class Card {
     return std::string_view(texts_).substr(span.at, span.size);
   }
 
-  // Most values hold no backslash: they are searched once and taken as they stand.
+  // What each address costs the card, up to its entry.
+  static constexpr std::size_t kBytesPerAddress = sizeof(Address) + RepeatedTexts::kBytesPerText;
+  // Makes sure that the card may hold `more` bytes more than it does.
+  void Hold(std::size_t more) const {
+    HoldMore(texts_.size() + nameLine_.size() + addresses_.size() * kBytesPerAddress, more);
+  }
+
+  // Most values hold no backslash: they are searched once and taken as they stand. Undoing the
+  // escapes never lengthens a value.
   Span AppendText(std::string_view value, EscapedLineBreak lineBreak) {
+    Hold(value.size());
     const std::size_t at = texts_.size();
     if (value.find('\\') == std::string_view::npos)
       texts_.append(value);
@@ -545,6 +651,7 @@ class Card {
   // the code page's own characters (a Japanese name), given first otherwise. Prefixes and
   // suffixes are left out.
   void MakeNameFromParts(std::string_view rest) {
+    Hold(rest.size());
     std::array<Span, 3> parts;  // family, given, additional
     bool highByte = false;
     for (Span& part : parts) {
@@ -671,7 +778,8 @@ void ImportVCard(const ReaderRun& run) {
   source.Open(run.source);
   UnfoldedLines lines(source);
   bool inCard = false;
-  while (lines.Next(line)) {
+  const auto uses = [&inCard](std::string_view start) { return MayUse(start, inCard); };
+  while (lines.Next(line, uses)) {
     if (!inCard) {
       if (IsDelimiter("BEGIN:", line, decoded)) {
         inCard = true;

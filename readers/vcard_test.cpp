@@ -6,6 +6,7 @@
 #include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
+#include "text/held_text.h"
 #include "text/messages.h"
 #include "text/test_support.h"
 
@@ -295,6 +296,81 @@ TEST(ImportVCardTest, AGroupNameBeforeThePropertyIsPassedOver) {
           // A name that counts by itself stays what it was.
           {Card({"FN:Name", "EMAIL-2.FN:a@x"}), {"Name: a@x"}},
       });
+}
+
+// A line of a property that the reader does not take is passed over piece by piece, however long
+// it is and however it goes on (folded, or after a soft line break); it ends where it ended
+// before. Whether the reader takes a line is told from its unfolded start.
+TEST(ImportVCardTest, ALineThatTheReaderDoesNotTakeIsNeverHeld) {
+  const Text photo(kLargestHeld + 1, 'Q');
+  Text foldedPhoto = "PHOTO;ENCODING=b:";
+  const Text fold = " " + Text(76, 'Q') + "\r\n";
+  while (foldedPhoto.size() < kLargestHeld + 1)
+    foldedPhoto += fold;
+  foldedPhoto.resize(foldedPhoto.size() - 2);  // Card ends the last fold
+  const Text longer(300, 'x');
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"FN:A", "PHOTO;ENCODING=b:" + photo, "EMAIL:a@x"}), {"A: a@x"}},
+          {Card({"FN:A", foldedPhoto, "EMAIL:a@x"}), {"A: a@x"}},
+          {photo + "\r\n" + Card({"EMAIL:a@x"}), {"NoName: a@x"}},
+          // A soft line break takes the next line along, whatever it holds.
+          {Card({"X-A;QUOTED-PRINTABLE:" + longer + "=", "EMAIL:b@y", "EMAIL:a@x"}),
+           {"NoName: a@x"}},
+          {Card({"X-A:" + longer + "=", "EMAIL:b@y"}), {"NoName: b@y"}},
+          {Card({"X-A;QUOTED-PRINTABLE:" + longer + "==", "", "=", "EMAIL:b@y", "EMAIL:a@x"}),
+           {"NoName: a@x"}},
+          // The start that tells: unfolded, after a group name however long.
+          {Card({"EMA", " IL:" + longer, "X:" + longer, " EMAIL:b@y"}), {"NoName: " + longer}},
+          {Card({longer + ".EMAIL:a@x", longer + "." + longer}), {"NoName: a@x"}},
+          {Card({"EMAIL:a@x", "END:" + longer, "EN", " D:VCARD", "EMAIL:b@y"}), {"NoName: a@x"}},
+          {"BEG\r\n IN:VCARD " + longer + "\r\nEMAIL:a@x\r\n", {}},
+          {"BEG\r\n IN:     \t" + Text(300, ' ') + "VCARD\r\nEMAIL:a@x\r\n", {"NoName: a@x"}},
+      });
+  // The word that makes a soft line break, and the '=' bytes at the end, on either side of the
+  // line reader's buffer's boundary: the line goes on all the same.
+  const Text start = "BEGIN:VCARD\r\nX-A:";
+  for (std::size_t at = 65536 - 20; at <= 65536 + 2; ++at) {
+    const Text word = start + Text(at - start.size(), 'x') + "QUOTED-PRINTABLE=";
+    const Text equals = start + "QUOTED-PRINTABLE" + Text(at - start.size() - 16, 'x') + "====";
+    for (const Text& line : {word, equals}) {
+      EXPECT_EQ(testing::ReadEntries(ImportVCard, line + "\r\nEMAIL:b@y\r\nEMAIL:a@x\r\n"),
+                std::vector<Text>{"NoName: a@x"})
+          << at;
+    }
+  }
+}
+
+// A card holds its names, notes and addresses, and a line that the reader takes, up to the bound:
+// past it the run ends.
+TEST(ImportVCardTest, WhatACardHoldsIsBounded) {
+  const Text outOfMemory = messages::kOutOfMemory;
+  // The longest line held, whose value is short.
+  const Text blanks(kLargestHeld - 6, ' ');
+  EXPECT_EQ(testing::ReadEntries(ImportVCard, Card({"NOTE:n" + blanks, "EMAIL:a@x"})),
+            std::vector<Text>{"NoName: a@x" + kBreak + "n"});
+  EXPECT_EQ(testing::ErrorOf(ImportVCard, Card({"NOTE:n " + blanks, "EMAIL:a@x"})), outOfMemory);
+  EXPECT_EQ(testing::ErrorOf(ImportVCard, Card({"NOTE:n" + blanks, " x", "EMAIL:a@x"})),
+            outOfMemory);
+  // The values of a card, and its addresses, however short.
+  const Text note(kLargestHeld - 1024, 'n');
+  EXPECT_EQ(testing::ReadEntries(ImportVCard, Card({"NOTE:" + note, "EMAIL:a@x"})),
+            std::vector<Text>{"NoName: a@x" + kBreak + note});
+  Text emails = "BEGIN:VCARD\r\n";
+  for (std::size_t i = 0; i < kLargestHeld / 50; ++i)
+    emails += "EMAIL:\r\n";
+  const Text half(kLargestHeld / 2, 'n');
+  for (const Text& bytes : {Card({"NOTE:" + note + Text(1024, 'n'), "EMAIL:a@x"}),
+                            Card({"EMAIL:a@x", "NOTE:" + half, "FN:" + half}),
+                            Card({"NOTE:" + half, "NOTE:" + half, "EMAIL:a@x"}), emails}) {
+    EXPECT_EQ(testing::ErrorOf(ImportVCard, bytes), outOfMemory);
+  }
+  // Outside a card, only a line that may begin one is held.
+  EXPECT_EQ(testing::ReadEntries(ImportVCard, "EMAIL:" + blanks + "xx\r\n" + Card({"EMAIL:a@x"})),
+            std::vector<Text>{"NoName: a@x"});
+  EXPECT_EQ(testing::ErrorOf(ImportVCard, "BEGIN:" + blanks + "xx\r\n" + Card({"EMAIL:a@x"})),
+            outOfMemory);
 }
 
 TEST(ImportVCardTest, BackslashEscapesInValuesAreUndone) {

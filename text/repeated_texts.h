@@ -30,6 +30,9 @@ inline int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // one use to the next.
 class RepeatedTexts {
  public:
+  // The memory that Find takes for each text, at most.
+  static constexpr std::size_t kBytesPerText = sizeof(std::size_t) + sizeof(char);
+
   // `textAt(i)` gives the i-th of the `count` texts. Repeated(i) then tells about each.
   template <typename TextAt>
   void Find(std::size_t count, const TextAt& textAt) {
