@@ -5,6 +5,7 @@
 
 #include "readers/readers.h"
 #include "text/base64.h"
+#include "text/held_text.h"
 #include "text/line_reader.h"
 #include "text/repeated_texts.h"
 
@@ -109,20 +110,31 @@ std::string_view CommonNameOfDn(std::string_view dn) {
 }
 
 // Collects one record at a time, from its dn line up to the next empty line, the next dn line or
-// the end, and makes its entries when it ends. Only the values the entries are made of are kept;
-// every text keeps its memory from one record to the next.
+// the end, and makes its entries when it ends. Only the values the entries are made of are kept,
+// as HoldMore allows: a record that would hold more ends the run. Every text keeps its memory
+// from one record to the next.
 class RecordReader {
  public:
   explicit RecordReader(const ReaderRun& run) : run_(run) {}
 
   // Takes one line, its continuations already joined to it.
   void Take(std::string_view line);
+  // Whether Take may use a line that begins with `start` (its first bytes, or all of it): what it
+  // passes over at once need not be read whole.
+  bool Uses(std::string_view start) const;
   // Makes the entries of the record being read, if any, and ends it.
   void EndRecord();
 
  private:
   std::string_view View(Span span) const {
     return std::string_view(values_).substr(span.start, span.size);
+  }
+  // What each address costs the record, up to its entry.
+  static constexpr std::size_t kBytesPerAddress =
+      sizeof(Span) + sizeof(Address) + RepeatedTexts::kBytesPerText;
+  // Makes sure that the record may hold `more` bytes more than it does.
+  void Hold(std::size_t more) const {
+    HoldMore(values_.size() + (mails_.size() + secondMails_.size()) * kBytesPerAddress, more);
   }
   // Appends the value of the line to the values; its text follows the attribute's colon. Absent
   // (an empty span) where no valid base64 follows a double colon, or where a URL follows "<":
@@ -199,6 +211,17 @@ void RecordReader::Take(std::string_view line) {
   }
 }
 
+bool RecordReader::Uses(std::string_view start) const {
+  if (start.empty())
+    return true;
+  if (start.front() == '#' || start.size() < 2 || !MayNameTakenAttribute(start[0], start[1]))
+    return false;
+  // Without its colon, the name is at least `start`: longer than any taken, unless options
+  // follow it.
+  const std::string_view name = start.substr(0, FindInName(start, ':'));
+  return SameTextAscii(name, "dn") || (inRecord_ && AttributeNamed(name) != Attribute::kOther);
+}
+
 Span RecordReader::AppendValue(std::string_view text) {
   const std::size_t start = values_.size();
   const char kind = text.empty() ? '\0' : text.front();
@@ -206,6 +229,7 @@ Span RecordReader::AppendValue(std::string_view text) {
     return {start, 0};
   if (kind != ':') {
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    Hold(text.size());
     values_ += text;
     return {start, text.size()};
   }
@@ -213,8 +237,10 @@ Span RecordReader::AppendValue(std::string_view text) {
   if (!AppendDecodedBase64(text.substr(1), decoded_))
     return {start, 0};
   // Base64 values are UTF-8 by definition, where they are not plain bytes of the code page.
-  values_ += run_.Utf8Value(decoded_, converted_);
-  return {start, values_.size() - start};
+  const std::string_view value = run_.Utf8Value(decoded_, converted_);
+  Hold(value.size());
+  values_ += value;
+  return {start, value.size()};
 }
 
 void RecordReader::TakeFirst(std::string_view text, Span& first) {
@@ -224,6 +250,7 @@ void RecordReader::TakeFirst(std::string_view text, Span& first) {
 }
 
 void RecordReader::TakeEach(std::string_view text, std::vector<Span>& each) {
+  Hold(kBytesPerAddress);
   const Span value = AppendValue(text);
   if (value.size != 0)
     each.push_back(value);
@@ -286,22 +313,37 @@ void RecordReader::EndRecord() {
 }  // namespace
 
 // A line that begins with one space continues the line before it. A line without continuations
-// is handed on as the reader's view of it; one with them is joined in a text of its own.
+// that lies in the reader's buffer is handed on as the reader's view of it; any other is joined in
+// a text of its own (a GatheredLine), where a line that the records have no use for is passed
+// over piece by piece, however long it is.
 void ImportLdif(const ReaderRun& run) {
   RecordReader records(run);
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);
-  Text joined;
+  GatheredLine joined;
+  const auto uses = [&records](std::string_view start) { return records.Uses(start); };
+  // Joins the rest of a physical line, whose first part is given, without its first `skip` bytes.
+  const auto join = [&](std::string_view part, bool ended, std::size_t skip) {
+    joined.Append(part.substr(skip), 0, uses);
+    while (!ended)
+      joined.Append(source.NextLinePart(ended), 0, uses);
+  };
   while (!source.AtEnd()) {
-    std::string_view line = source.NextLine();
+    bool ended = false;
+    const std::string_view line = source.NextLinePart(ended);
     // An empty line ends a record and is never continued.
-    if (!line.empty() && source.NextLineStartsWith(' ')) {
-      joined.assign(line);
-      while (source.NextLineStartsWith(' '))
-        joined.append(source.NextLine().substr(1));
-      line = joined;
+    if (ended && (line.empty() || !source.NextLineStartsWith(' '))) {
+      records.Take(line);
+      continue;
     }
-    records.Take(line);
+    joined.Start();
+    join(line, ended, 0);
+    while (source.NextLineStartsWith(' ')) {
+      const std::string_view continuation = source.NextLinePart(ended);
+      join(continuation, ended, 1);
+    }
+    if (!joined.passedOver())
+      records.Take(joined.text());
   }
   records.EndRecord();
   source.Close();

@@ -4,6 +4,7 @@
 #include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
+#include "text/held_text.h"
 #include "text/messages.h"
 #include "text/test_support.h"
 
@@ -137,6 +138,38 @@ TEST(ImportLdifTest, ALineThatBeginsWithASpaceContinuesTheLineBefore) {
           {"dn: cn=A\n\n mail: b@y\n", {}},
           {" mail: a@x\ndn: cn=A,mail=a@x\n", {"A: a@x"}},
       });
+}
+
+// A line of an attribute that makes no entry is passed over piece by piece, however long it is;
+// one that makes entries, and the values of a record, are held up to the bound: past it the run
+// ends. Whether the reader takes a line is told from its joined start.
+TEST(ImportLdifTest, WhatARecordHoldsIsBounded) {
+  Text photo = "jpegPhoto:: ";
+  while (photo.size() < kLargestHeld + 1)
+    photo += "/9j/4AAQSkZJRgABAQ\r\n ";
+  photo += "QUJD";
+  const Text longer(300, 'x');
+  testing::ExpectEntries(
+      ImportLdif,
+      {
+          {"dn: cn=A,mail=a@x\r\n" + photo + "\r\nmail: b@y\r\n", {"A: a@x", "A: b@y"}},
+          {"description: " + Text(kLargestHeld, 'd') + "\r\ndn: cn=A,mail=a@x\r\n", {"A: a@x"}},
+          {"# " + Text(kLargestHeld, 'c') + "\r\ndn: cn=A,mail=a@x\r\n", {"A: a@x"}},
+          // The start that tells, joined: a name that its continuation ends, and options.
+          {"dn: cn=A\r\nma\r\n il: " + longer + "@x\r\n", {"A: " + longer + "@x"}},
+          {"dn: cn=A\r\nmail;" + longer + ": a@x\r\nmailx" + longer + ": b@y\r\n", {"A: a@x"}},
+          {"mail: " + longer + "\r\ndn: cn=A,mail=a@x\r\n", {"A: a@x"}},
+      });
+  const Text outOfMemory = messages::kOutOfMemory;
+  Text mails = "dn: cn=A\r\n";
+  for (std::size_t i = 0; i < kLargestHeld / 40; ++i)
+    mails += "mail: a\r\n";
+  for (const Text& bytes : {"dn: cn=A\r\nmail: " + Text(kLargestHeld, 'm') + "\r\n",
+                            "dn: cn=A\r\ncn: " + Text(kLargestHeld / 2, 'c') +
+                                "\r\nmail: " + Text(kLargestHeld / 2, 'm') + "\r\n",
+                            "dn: " + Text(kLargestHeld, 'd') + "\r\n", mails}) {
+    EXPECT_EQ(testing::ErrorOf(ImportLdif, bytes), outOfMemory);
+  }
 }
 
 TEST(ImportLdifTest, ARecordRunsFromItsDnLineToAnEmptyLineTheNextDnLineOrTheEnd) {
