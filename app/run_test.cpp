@@ -15,7 +15,10 @@
 #include "platform/posix/posix_files.h"
 #endif
 
+#include "app/new_book.h"
 #include "app/scenario.h"
+#include "text/held_text.h"
+#include "text/messages.h"
 
 namespace selvane {
 namespace {
@@ -290,6 +293,20 @@ TEST_F(RunTest, ASourceThatCannotBeReadWritesNothing) {
   system.FailCall(FileCall::kOpenForReading, 32, 2);
   EXPECT_EQ(Convert("A,a@x\r\n"), kExitErrorShown);
   EXPECT_EQ(Messages(), std::vector<Text>{CannotOpen(source)});
+  EXPECT_EQ(ReadFile(book), "old\r\n");
+  ExpectFiles({"AddressBook"});
+}
+
+// A record larger than a reader holds ends the run as memory running out ends it, after the save
+// of the entries before it has begun: the book stays, and nothing is left beside it.
+TEST_F(RunTest, ARecordLargerThanTheReaderHoldsWritesNothing) {
+  WriteFile(book, "old\r\n");
+  Text csv;
+  while (csv.size() <= 2 * kHeldEntryBytes)
+    csv += "A,a@x\r\n";
+  EXPECT_EQ(Convert(csv + "B,b@y," + Text(kLargestHeld, 'x') + "\r\nC,c@z\r\n"), kExitErrorShown);
+  // ﾒﾓﾘが足りません.
+  EXPECT_EQ(Messages(), std::vector<Text>{Text(messages::kOutOfMemory) + "."});
   EXPECT_EQ(ReadFile(book), "old\r\n");
   ExpectFiles({"AddressBook"});
 }
