@@ -242,6 +242,8 @@ void RecordSplitter::KeepOnly(std::vector<bool> columns) {
   fields_.assign(columns.size(), {});
 }
 
+// A quote, a comma or a tab is never the second byte of a double-byte character of code page 932,
+// so each such byte is that character: no lead byte needs looking at.
 bool RecordSplitter::TakePart(std::string_view line, bool endsLine) {
   if (!midLine_) {
     if (inRecord_) {
@@ -262,18 +264,18 @@ bool RecordSplitter::TakePart(std::string_view line, bool endsLine) {
       Append("\"");
       at = 1;
     } else {
-      inQuotes_ = false;
-      midField_ = true;  // the quote closed the field's quoted text
+      inQuotes_ = false;  // the quote closed the field's quoted text
     }
   }
-  // A quote, a comma or a tab is never the second byte of a double-byte character of code page
-  // 932, so each such byte is that character: no lead byte needs looking at.
+  // The part may begin inside a field, which its first pass takes up where it stands.
+  bool fieldStarts = fieldStarts_;
+  fieldStarts_ = false;
   for (;;) {
-    if (!inQuotes_ && !midField_) {
-      // An empty quoted field, as Outlook writes most of its fields, is passed at once; where they
-      // come in runs, two at a time.
-      if (at + 2 < line.size() && line[at] == '"' && line[at + 1] == '"' &&
-          line[at + 2] == separator_) {
+    if (fieldStarts) {
+      // An empty quoted field, as Outlook writes most of its fields, is passed at once; where
+      // they come in runs, two at a time.
+      while (at + 2 < line.size() && line[at] == '"' && line[at + 1] == '"' &&
+             line[at + 2] == separator_) {
         anyQuoted_ = true;
         EndField();
         at += 3;
@@ -283,16 +285,17 @@ bool RecordSplitter::TakePart(std::string_view line, bool endsLine) {
           EndField();
           at += sizeof emptyPair_;
         }
-        continue;
       }
-      if (at == line.size() && !endsLine)
-        return false;  // the field begins in the next part
+      if (at == line.size() && !endsLine) {
+        fieldStarts_ = true;  // the field begins with the next part
+        return false;
+      }
       if (at < line.size() && line[at] == '"') {
         inQuotes_ = anyQuoted_ = true;
         ++at;
       }
     }
-    midField_ = false;
+    fieldStarts = true;
     while (inQuotes_) {
       const std::size_t quote = FindByte(line, '"', at);
       if (quote == kNone) {
@@ -315,10 +318,8 @@ bool RecordSplitter::TakePart(std::string_view line, bool endsLine) {
     }
     const std::size_t separator = FindByte(line, separator_, at);
     Append(line.substr(at, separator == kNone ? kNone : separator - at));
-    if (separator == kNone && !endsLine) {
-      midField_ = true;
-      return false;
-    }
+    if (separator == kNone && !endsLine)
+      return false;  // the field goes on in the next part
     EndField();
     if (separator == kNone) {
       inRecord_ = false;
@@ -329,7 +330,7 @@ bool RecordSplitter::TakePart(std::string_view line, bool endsLine) {
 }
 
 bool RecordSplitter::Finish() {
-  midLine_ = midField_ = quotePending_ = false;
+  midLine_ = fieldStarts_ = quotePending_ = false;
   if (!inRecord_)
     return false;
   EndField();
@@ -358,7 +359,8 @@ void RecordSplitter::StartRecord() {
   fieldCount_ = 0;
   fieldStart_ = 0;
   keepField_ = Kept(0);
-  midField_ = quotePending_ = false;
+  fieldStarts_ = true;
+  quotePending_ = false;
 }
 
 void RecordSplitter::KeepField() {

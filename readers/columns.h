@@ -96,11 +96,10 @@ class RecordSplitter {
   bool inQuotes_ = false;       // inside a quoted field
   bool keepField_ = true;       // the field being read is kept
   bool anyQuoted_ = false;
-  // Where the part before left off: inside a line; inside a field that no quote opens (or after
-  // its closing quote); right after a quote inside a quoted field, which the next byte doubles
-  // or not.
+  // Where the part before left off: inside a line; at the start of a field (or of the record);
+  // right after a quote inside a quoted field, which the next byte doubles or not.
   bool midLine_ = false;
-  bool midField_ = false;
+  bool fieldStarts_ = false;
   bool quotePending_ = false;
 };
 

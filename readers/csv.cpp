@@ -124,23 +124,10 @@ class CsvReading {
   // header row ends the search at once, as it would once whole, and a line read by itself is
   // held up to the bound of a held text.
   void TakePart(std::string_view part, bool ends) {
-    if (reading_ == Reading::kColumns) {
-      columns_->TakePart(part, ends);
-      return;
-    }
-    if (ends && !gathering_) {
+    if (ends && !gathering_)  // most lines: a whole one
       TakeLine(part);
-      return;
-    }
-    if (reading_ == Reading::kHeader &&
-        gathered_.size() + part.size() > ColumnReader::kLargestHeader)
-      TooLargeForHeader();
-    AppendHeld(gathered_, part);
-    gathering_ = !ends;
-    if (ends) {
-      TakeLine(gathered_);
-      gathered_.clear();
-    }
+    else
+      TakePartOfLine(part, ends);
   }
 
   void Finish();
@@ -166,6 +153,8 @@ class CsvReading {
         break;
     }
   }
+  // Kept out of line, so that a whole line costs no more for it.
+  [[gnu::noinline]] void TakePartOfLine(std::string_view part, bool ends);
   void StartRecordTried();
   void TryAsHeader(std::string_view line);
   // The line being gathered is larger than any header row: it ends the search at once, as it
@@ -193,6 +182,21 @@ class CsvReading {
   Text gathered_;  // the parts of a line that came in parts, while they come
   bool gathering_ = false;
 };
+
+void CsvReading::TakePartOfLine(std::string_view part, bool ends) {
+  if (reading_ == Reading::kColumns) {
+    columns_->TakePart(part, ends);
+    return;
+  }
+  if (reading_ == Reading::kHeader && gathered_.size() + part.size() > ColumnReader::kLargestHeader)
+    TooLargeForHeader();
+  AppendHeld(gathered_, part);
+  gathering_ = !ends;
+  if (ends) {
+    TakeLine(gathered_);
+    gathered_.clear();
+  }
+}
 
 void CsvReading::StartRecordTried() {
   readings_.clear();

@@ -41,8 +41,9 @@ bool MayNameTakenAttribute(char first, char second) {
   }
 }
 
-// The attribute's name without its options ("cn;lang-ja"), in any letter case.
-Attribute AttributeNamed(std::string_view name) {
+// The attribute's name without its options ("cn;lang-ja"), in any letter case. (Inline, as the
+// test of every line that may name one.)
+inline Attribute AttributeNamed(std::string_view name) {
   name = name.substr(0, FindInName(name, ';'));
   switch (name.size()) {
     case 2:
@@ -132,14 +133,11 @@ class RecordReader {
   // What each address costs the record, up to its entry.
   static constexpr std::size_t kBytesPerAddress =
       sizeof(Span) + sizeof(Address) + RepeatedTexts::kBytesPerText;
-  // Makes sure that the record may hold `more` bytes more than it does.
-  void Hold(std::size_t more) const {
-    HoldMore(values_.size() + (mails_.size() + secondMails_.size()) * kBytesPerAddress, more);
-  }
   // Appends the value of the line to the values; its text follows the attribute's colon. Absent
   // (an empty span) where no valid base64 follows a double colon, or where a URL follows "<":
-  // what it names is never read.
-  Span AppendValue(std::string_view text);
+  // what it names is never read. The record may hold the value and `alsoHeld` bytes more, as
+  // HoldMore allows, or the run ends.
+  Span AppendValue(std::string_view text, std::size_t alsoHeld = 0);
   // Keeps the value where it is the first non-empty one of its attribute.
   void TakeFirst(std::string_view text, Span& first);
   void TakeEach(std::string_view text, std::vector<Span>& each);
@@ -156,6 +154,7 @@ class RecordReader {
   Span sn_;
   std::vector<Span> mails_;
   std::vector<Span> secondMails_;
+  std::size_t addressBytes_ = 0;  // what the addresses cost (kBytesPerAddress each)
 
   Text decoded_;
   Text converted_;
@@ -222,14 +221,14 @@ bool RecordReader::Uses(std::string_view start) const {
   return SameTextAscii(name, "dn") || (inRecord_ && AttributeNamed(name) != Attribute::kOther);
 }
 
-Span RecordReader::AppendValue(std::string_view text) {
+Span RecordReader::AppendValue(std::string_view text, std::size_t alsoHeld) {
   const std::size_t start = values_.size();
   const char kind = text.empty() ? '\0' : text.front();
   if (kind == '<')
     return {start, 0};
   if (kind != ':') {
     text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-    Hold(text.size());
+    HoldMore(values_.size() + addressBytes_, text.size() + alsoHeld);
     values_ += text;
     return {start, text.size()};
   }
@@ -238,7 +237,7 @@ Span RecordReader::AppendValue(std::string_view text) {
     return {start, 0};
   // Base64 values are UTF-8 by definition, where they are not plain bytes of the code page.
   const std::string_view value = run_.Utf8Value(decoded_, converted_);
-  Hold(value.size());
+  HoldMore(values_.size() + addressBytes_, value.size() + alsoHeld);
   values_ += value;
   return {start, value.size()};
 }
@@ -250,10 +249,11 @@ void RecordReader::TakeFirst(std::string_view text, Span& first) {
 }
 
 void RecordReader::TakeEach(std::string_view text, std::vector<Span>& each) {
-  Hold(kBytesPerAddress);
-  const Span value = AppendValue(text);
-  if (value.size != 0)
-    each.push_back(value);
+  const Span value = AppendValue(text, kBytesPerAddress);
+  if (value.size == 0)
+    return;
+  each.push_back(value);
+  addressBytes_ += kBytesPerAddress;
 }
 
 std::string_view RecordReader::NameFromAttributes(std::string_view dn) {
@@ -308,6 +308,25 @@ void RecordReader::EndRecord() {
   dn_ = cn_ = givenName_ = sn_ = Span();
   mails_.clear();
   secondMails_.clear();
+  addressBytes_ = 0;
+}
+
+// Joins the line whose first part is given and the lines that continue it into `joined`,
+// passing it over where the records have no use for it. Kept out of line, so that the lines that
+// need none of it cost no more for it.
+[[gnu::noinline]] void JoinContinued(LineReader& source, std::string_view first, bool ended,
+                                     const RecordReader& records, GatheredLine& joined) {
+  const auto uses = [&records](std::string_view start) { return records.Uses(start); };
+  // The rest of a physical line, whose first part is given, without its first `skip` bytes.
+  const auto join = [&](std::string_view part, std::size_t skip) {
+    joined.Append(part.substr(skip), 0, uses);
+    while (!ended)
+      joined.Append(source.NextLinePart(ended), 0, uses);
+  };
+  joined.Start();
+  join(first, 0);
+  while (source.NextLineStartsWith(' '))
+    join(source.NextLinePart(ended), 1);
 }
 
 }  // namespace
@@ -321,29 +340,17 @@ void ImportLdif(const ReaderRun& run) {
   LineReader source(run.files, run.lineEnds);
   source.Open(run.source);
   GatheredLine joined;
-  const auto uses = [&records](std::string_view start) { return records.Uses(start); };
-  // Joins the rest of a physical line, whose first part is given, without its first `skip` bytes.
-  const auto join = [&](std::string_view part, bool ended, std::size_t skip) {
-    joined.Append(part.substr(skip), 0, uses);
-    while (!ended)
-      joined.Append(source.NextLinePart(ended), 0, uses);
-  };
   while (!source.AtEnd()) {
     bool ended = false;
-    const std::string_view line = source.NextLinePart(ended);
+    std::string_view line = source.NextLinePart(ended);
     // An empty line ends a record and is never continued.
-    if (ended && (line.empty() || !source.NextLineStartsWith(' '))) {
-      records.Take(line);
-      continue;
+    if (!ended || (!line.empty() && source.NextLineStartsWith(' '))) {
+      JoinContinued(source, line, ended, records, joined);
+      if (joined.passedOver())
+        continue;
+      line = joined.text();
     }
-    joined.Start();
-    join(line, ended, 0);
-    while (source.NextLineStartsWith(' ')) {
-      const std::string_view continuation = source.NextLinePart(ended);
-      join(continuation, ended, 1);
-    }
-    if (!joined.passedOver())
-      records.Take(joined.text());
+    records.Take(line);
   }
   records.EndRecord();
   source.Close();

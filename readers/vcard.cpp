@@ -308,13 +308,7 @@ class UnfoldedLines {
         line = first;
         return true;
       }
-      joined_.Start();
-      JoinText(first, ended, false, uses);
-      while (FoldFollows()) {
-        const std::string_view fold = source_.NextLinePart(ended);
-        JoinText(fold, ended, true, uses);
-      }
-      if (!joined_.passedOver()) {
+      if (Join(first, ended, uses)) {
         line = joined_.text();
         return true;
       }
@@ -322,6 +316,19 @@ class UnfoldedLines {
   }
 
  private:
+  // Joins the line whose first part is given: false where it is passed over. Kept out of line,
+  // so that the lines that need none of it cost no more for it.
+  template <typename Uses>
+  [[gnu::noinline]] bool Join(std::string_view first, bool ended, const Uses& uses) {
+    joined_.Start();
+    JoinText(first, ended, false, uses);
+    while (FoldFollows()) {
+      const std::string_view fold = source_.NextLinePart(ended);
+      JoinText(fold, ended, true, uses);
+    }
+    return !joined_.passedOver();
+  }
+
   bool FoldFollows() { return source_.NextLineStartsWith(' ') || source_.NextLineStartsWith('\t'); }
 
   // The word is looked for once: a joined line keeps it.
