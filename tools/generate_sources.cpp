@@ -8,9 +8,12 @@
 // FORMAT: csv, csv-outlook, csv-nec (NEC's special characters), ldif, txt, vcf, adr, book, or one
 // of the hostile shapes hostile-csv-removals, hostile-csv-lead-bytes, hostile-vcard-notes,
 // hostile-adr-fields, hostile-ldif-lines, hostile-book, and the UTF-8 ones hostile-utf8-one-record,
-// hostile-utf8-tiny-records, hostile-utf8-four-bytes, hostile-utf8-invalid. The file is at least N
-// bytes, ending with a whole record. Prints the number of entry lines that the file gives as a
-// source (for a book: its number of lines).
+// hostile-utf8-tiny-records, hostile-utf8-four-bytes, hostile-utf8-invalid; or one of the huge
+// records huge-csv-open-quote, huge-csv-open-quote-other, huge-vcard-no-end,
+// huge-vcard-folded-photo, huge-vcard-folded-note, huge-ldif-one-record, huge-ldif-folded-photo.
+// The file is at least N bytes, ending with a whole record (but for the huge ones). Prints the
+// number of entry lines that the file gives as a source (for a book: its number of lines; for a
+// huge record that the reader cannot hold, 0).
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -613,11 +616,76 @@ std::uint64_t WriteHostile(const std::string& shape, Output& output, std::uint64
   throw std::runtime_error("unknown format hostile-" + shape);
 }
 
+// The huge records: one record, or one line, of about the whole size, which a reader must not
+// hold beyond what it uses of it. Each gives its entries where the reader passes the huge part
+// over (0 where the reader must end the run, as it holds too much).
+std::uint64_t WriteHuge(const std::string& shape, Output& output, std::uint64_t bytes) {
+  std::string& out = output.Buffer();
+  // Lines of the piece with a number of their own, up to the size.
+  const auto numbered = [&output, bytes](std::string_view before, std::string_view after) {
+    for (std::uint64_t i = 0; output.Size() < bytes; ++i) {
+      output.Buffer().append(before).append(std::to_string(i)).append(after);
+      output.Record();
+    }
+  };
+  // A value folded over lines of a blank and 76 bytes, up to the size.
+  const auto folded = [&output, bytes](std::string_view line) {
+    Repeat(output, bytes, "\r\n " + std::string(line));
+  };
+  constexpr std::string_view kBase64Line =
+      "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoMDAsK";
+  constexpr std::string_view kNoteLine =
+      "a note folded over line after line, as long as the base64 of a photo goes on";
+  if (shape == "csv-open-quote" || shape == "csv-open-quote-other") {
+    // A quote that never closes, in the notes or in a column of no role: the rest of the file
+    // is that field.
+    const bool other = shape == "csv-open-quote-other";
+    out += "First Name,Last Name,Display Name,Primary Email,Notes";
+    out += other ? ",Web Page 1\r\n" : "\r\n";
+    out += "Taro,Yamada,Taro Yamada,taro@example.jp,friend";
+    out += other ? ",\"" : "\r\nHanako,Suzuki,Hanako Suzuki,hanako@example.jp,\"";
+    Repeat(output, bytes,
+           "the rest of the file in one field, its quote never closed 0123456789\r\n");
+    return other ? 1 : 0;
+  }
+  if (shape == "vcard-no-end") {  // a card of address after address, and no END:VCARD
+    out += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Someone\r\n";
+    numbered("EMAIL;TYPE=INTERNET:person", "@example.com\r\n");
+    return 0;
+  }
+  if (shape == "vcard-folded-photo" || shape == "vcard-folded-note") {
+    // A photo's base64, or a note, folded over lines of 76 bytes; a card after it.
+    const bool photo = shape == "vcard-folded-photo";
+    out += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Taro Yamada\r\nEMAIL:taro@example.jp\r\n";
+    out += photo ? "PHOTO;ENCODING=b;TYPE=JPEG:" : "NOTE:";
+    folded(photo ? kBase64Line : kNoteLine);
+    out +=
+        "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Hanako Suzuki\r\nEMAIL:hanako@example.jp\r\n"
+        "END:VCARD\r\n";
+    return photo ? 2 : 0;
+  }
+  if (shape == "ldif-one-record") {  // a record of address after address
+    out += "dn: cn=Someone,mail=someone@example.com\r\ncn: Someone\r\n";
+    numbered("mail: person", "@example.com\r\n");
+    return 0;
+  }
+  if (shape == "ldif-folded-photo") {  // a photo's base64 folded over lines, then an address
+    out += "dn: cn=Taro Yamada,mail=taro@example.jp\r\njpegPhoto:: ";
+    folded(kBase64Line);
+    out += "\r\nmail: yamada@example.jp\r\n\r\ndn: cn=Hanako Suzuki,mail=hanako@example.jp\r\n";
+    return 3;
+  }
+  throw std::runtime_error("unknown format huge-" + shape);
+}
+
 std::uint64_t Generate(const std::string& format, std::uint64_t bytes, std::uint64_t seed,
                        Output& output) {
   constexpr std::string_view kHostile = "hostile-";
   if (format.starts_with(kHostile))
     return WriteHostile(format.substr(kHostile.size()), output, bytes);
+  constexpr std::string_view kHuge = "huge-";
+  if (format.starts_with(kHuge))
+    return WriteHuge(format.substr(kHuge.size()), output, bytes);
 
   const std::map<std::string, RecordWriter> writers = {
       {"csv", CsvRecord},   {"csv-outlook", OutlookRecord}, {"ldif", LdifRecord},
