@@ -90,40 +90,6 @@ void LineReader::ReadLine(Text& line) {
   }
 }
 
-std::string_view LineReader::NextLine() {
-  spill_.clear();
-  if (!Fill())
-    return spill_;
-  const char* const first = buffer_.data() + next_;
-  const char* const stop = FindByte(first, buffer_.data() + endOfText_, lineEnd_);
-  if (stop == buffer_.data() + end_) {
-    // The line goes on past the buffer: it is gathered in the reader's own text.
-    ReadLine(spill_);
-    return spill_;
-  }
-  next_ = static_cast<std::size_t>(stop - buffer_.data());
-  const std::string_view line(first, static_cast<std::size_t>(stop - first));
-  if (*stop == kEndOfText)
-    return line;
-  ++next_;  // the line end
-  const bool lineFeedUnseen = lineEnd_ == kCarriageReturn && next_ == end_;
-  if (lineEnd_ == kCarriageReturn && next_ < end_ && buffer_[next_] == kLineFeed) {
-    ++next_;
-    while (next_ < end_ && buffer_[next_] == kLineFeed && passLineFeeds_)
-      ++next_;
-  }
-  if (next_ < end_)
-    return line;
-  // Nothing of the next line is buffered: the line moves out of the buffer before it is filled
-  // again, by a LF's test here or by the caller's next question.
-  spill_.assign(line);
-  if (passLineFeeds_)
-    TakeLineFeeds();
-  else if (lineFeedUnseen && Fill() && buffer_[next_] == kLineFeed)
-    ++next_;
-  return spill_;
-}
-
 std::string_view LineReader::NextLinePart(bool& ended) {
   ended = true;
   if (!Fill())

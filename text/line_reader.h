@@ -45,14 +45,13 @@ class LineReader {
   Text ReadLine();
   // The same into `line`, which keeps its memory from one line to the next.
   void ReadLine(Text& line);
-  // The same as a view, without a copy where the line lies in the buffer. It stays valid until
-  // the next NextLine, ReadLine or Close; AtEnd and NextLineStartsWith leave it valid.
-  std::string_view NextLine();
-  // The next bytes of the line being read, without a copy: the whole line where it lies in the
-  // buffer together with the first byte after its line end, else a part of it, the part that
-  // follows coming from the next call. `ended` tells whether the line ends with the part; a part
-  // that ends it may be empty after one that did not. So a line of any length may be passed over
-  // piece by piece. The part stays valid until the next reading call, as NextLine's view does.
+  // The next bytes of the line being read, as a view into the buffer, without a copy: the whole
+  // line where it lies in the buffer together with the first byte after its line end, else a part
+  // of it, the part that follows coming from the next call. `ended` tells whether the line ends
+  // with the part; a part that ends it may be empty after one that did not, and one that does not
+  // is never empty. So a line of any length may be passed over piece by piece. The part stays
+  // valid until the next NextLinePart, ReadLine or Close; AtEnd and NextLineStartsWith leave a part
+  // that ends its line valid.
   std::string_view NextLinePart(bool& ended);
   // Whether the next line begins with the byte; false at the end.
   bool NextLineStartsWith(char byte) { return !AtEnd() && buffer_[next_] == byte; }
@@ -72,7 +71,6 @@ class LineReader {
   const char lineEnd_;  // the byte that ends a line
   std::unique_ptr<platform::InputFile> file_;
   std::vector<char> buffer_;
-  Text spill_;            // the line NextLine gives where the buffer cannot hold it
   std::size_t next_ = 0;  // the buffered bytes not taken yet are [next_, end_)
   std::size_t end_ = 0;
   std::size_t endOfText_ = 0;  // the first 0x1A at or after next_, or end_

@@ -131,57 +131,12 @@ TEST(LineReaderTest, LinesCrossTheBufferAndHaveNoLengthLimit) {
   }
 }
 
-// NextLine gives the lines ReadLine gives, as views that stay whole while the caller asks about
-// the next line, which may refill the buffer under them. The lines and their ends fall on
-// either side of the buffer's boundary; what follows it differs from what precedes it, so that a
-// view left pointing into a refilled buffer shows.
-TEST(LineReaderTest, LineViewsAreTheLinesAndSurviveLookingAhead) {
-  const Text ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\n", "\r" + kEof, kEof, "\r\n\n\n"};
-  // Passing over the LFs at line starts only where a CR ends the lines.
-  const struct {
-    LineEnds lineEnds;
-    bool passLineFeeds;
-  } readings[] = {{LineEnds::kCr, false}, {LineEnds::kLf, false}, {LineEnds::kCr, true}};
-  for (const auto [lineEnds, passLineFeeds] : readings) {
-    for (std::size_t length = 65530; length <= 65538; ++length) {
-      for (const Text& end : ends) {
-        if (lineEnds == LineEnds::kLf && end.find('\r') != Text::npos)
-          continue;
-        const Text bytes = "a" + end + Text(length, 'x') + end + " y" + end + "\tz" + end + "w";
-        TempFolder folder;
-        WriteFile(folder / "in.txt", bytes);
-        platform::ScriptedPlatform system;
-        const std::vector<Text> expected =
-            ReadAll(system, folder / "in.txt", lineEnds, passLineFeeds);
-
-        LineReader reader(system, lineEnds);
-        if (passLineFeeds)
-          reader.PassOverLineFeedsAtLineStarts();
-        reader.Open(folder / "in.txt");
-        std::vector<Text> lines;
-        while (!reader.AtEnd()) {
-          const std::string_view line = reader.NextLine();
-          const bool space = reader.NextLineStartsWith(' ');
-          const bool tab = reader.NextLineStartsWith('\t');
-          const bool atEnd = reader.AtEnd();
-          lines.emplace_back(line);
-          const std::size_t next = lines.size();
-          const bool more = next < expected.size();
-          EXPECT_EQ(atEnd, !more) << Escaped(end) << " " << length << " line " << next;
-          EXPECT_EQ(space, more && expected[next].starts_with(' '))
-              << Escaped(end) << " " << length;
-          EXPECT_EQ(tab, more && expected[next].starts_with('\t')) << Escaped(end) << " " << length;
-        }
-        reader.Close();
-        EXPECT_EQ(lines, expected) << Escaped(end) << " " << length;
-      }
-    }
-  }
-}
-
 // NextLinePart gives each line in parts that join to what ReadLine gives: a part that does not
 // end its line is never empty, and a part that ends it stays whole while the caller asks about
-// the next line. The same lengths and ends as above, and lines longer than the buffer.
+// the next line, which may refill the buffer under it. The lines and their ends fall on either
+// side of the buffer's boundary, or the lines are longer than the buffer; what follows the
+// boundary differs from what precedes it, so that a part left pointing into a refilled buffer
+// shows.
 TEST(LineReaderTest, LinePartsJoinToTheLinesAndSurviveLookingAhead) {
   const Text ends[] = {"\r\n", "\r", "\n", "\r\r\n", "\n\n", "\r" + kEof, kEof, "\r\n\n\n"};
   const struct {
