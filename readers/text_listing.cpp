@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "readers/columns.h"
 #include "readers/readers.h"
 #include "text/line_reader.h"
@@ -21,10 +23,14 @@ bool ReadByColumns(LineReader& source, const Text& firstLine, EntryLines& entrie
   ColumnReader columns('\t', entries);
   if (columns.TakeHeaderLine(firstLine) != ColumnReader::Header::kFound)
     return false;
-  Text line;
+  // In parts, as they lie in the buffer: a field of no role is passed over, however long.
   while (!source.AtEnd()) {
-    source.ReadLine(line);
-    columns.TakeLine(line);
+    bool ended = false;
+    do {
+      // Its own statement: it sets `ended`, and arguments are taken in no set order.
+      const std::string_view part = source.NextLinePart(ended);
+      columns.TakePart(part, ended);
+    } while (!ended);
   }
   columns.Finish();
   return true;

@@ -4,6 +4,7 @@
 #include "readers/reader_test_support.h"
 #include "readers/readers.h"
 #include "text/errors.h"
+#include "text/held_text.h"
 #include "text/messages.h"
 #include "text/test_support.h"
 
@@ -136,6 +137,32 @@ TEST(ImportTextListingTest, ATableWithAHeaderRowIsReadByItsColumns) {
                 "Christian\tBaumann\tc@example.de\tChristian (c@example.de)\tKunde"}),
            {"Christian Baumann: c@example.de" + kBreak + "Kunde"}},
       });
+}
+
+// A record of the table holds its kept fields up to the bound, and a field of no role not at all,
+// however long its line. Past the bound the run ends.
+TEST(ImportTextListingTest, WhatARecordOfATableHoldsIsBounded) {
+  const Text header = "Name\tE-mail\tNotes\tOther\r\n";
+  EXPECT_EQ(
+      ImportListingBytes(header + "A\ta@x\tn\t" + Text(kLargestHeld + 1, 'o') + "\r\nB\tb@y\r\n"),
+      (std::vector<Text>{"A: a@x" + kBreak + "n", "B: b@y"}));
+  const Text notes(kLargestHeld - 4, 'n');  // with "A" and "a@x", as much as is held
+  EXPECT_EQ(ImportListingBytes(header + "A\ta@x\t" + notes + "\r\nB\tb@y\r\n"),
+            (std::vector<Text>{"A: a@x" + kBreak + notes, "B: b@y"}));
+  EXPECT_EQ(testing::ErrorOf(ImportTextListing, header + "A\ta@x\t" + notes + "n\r\nB\tb@y\r\n"),
+            messages::kOutOfMemory);
+  // A line comes in parts where it crosses the line reader's buffer's boundary: a doubled quote,
+  // or the line end, on either side of it reads as in one piece.
+  const Text start = header + "A\ta@x\t\"";
+  for (std::size_t at = 65536 - 3; at <= 65536 + 3; ++at) {
+    const Text filler(at - start.size(), 'n');
+    EXPECT_EQ(ImportListingBytes(start + filler + "\"\"q\"\r\nB\tb@y\r\n"),
+              (std::vector<Text>{"A: a@x" + kBreak + filler + "\"q", "B: b@y"}))
+        << at;
+    EXPECT_EQ(ImportListingBytes(start + filler + "\"\r\n\r\nB\tb@y\r\n"),
+              (std::vector<Text>{"A: a@x" + kBreak + filler, "B: b@y"}))
+        << at;
+  }
 }
 
 TEST(ImportTextListingTest, AnyOtherFirstLineIsTheNameOfAListing) {
