@@ -169,12 +169,8 @@ void RecordReader::Take(std::string_view line) {
     EndRecord();
     return;
   }
-  // A comment, its continuations joined to it; and lines of no attribute, such as the "-" that
-  // ends a change.
-  if (line.front() == '#')
-    return;
-  // Most lines name an attribute that no entry is made of: their first two letters tell.
-  if (line.size() < 2 || !MayNameTakenAttribute(line[0], line[1]))
+  // Uses decides, so that a line passed over unread is one that would be passed over here.
+  if (!Uses(line))
     return;
   const std::size_t colon = FindInName(line, ':');
   if (colon == line.size())
@@ -187,8 +183,6 @@ void RecordReader::Take(std::string_view line) {
     dn_ = AppendValue(value);
     return;
   }
-  if (!inRecord_)
-    return;
   switch (AttributeNamed(name)) {
     case Attribute::kCn:
       TakeFirst(value, cn_);
@@ -213,12 +207,33 @@ void RecordReader::Take(std::string_view line) {
 bool RecordReader::Uses(std::string_view start) const {
   if (start.empty())
     return true;
+  // A comment, its continuations joined to it; and lines of no attribute, such as the "-" that
+  // ends a change. Most lines name an attribute that no entry is made of: their first two letters
+  // tell.
   if (start.front() == '#' || start.size() < 2 || !MayNameTakenAttribute(start[0], start[1]))
     return false;
   // Without its colon, the name is at least `start`: longer than any taken, unless options
   // follow it.
   const std::string_view name = start.substr(0, FindInName(start, ':'));
-  return SameTextAscii(name, "dn") || (inRecord_ && AttributeNamed(name) != Attribute::kOther);
+  if (SameTextAscii(name, "dn"))
+    return true;
+  if (!inRecord_)
+    return false;
+  // Only the first non-empty value of a name counts: the lines after it are passed over.
+  switch (AttributeNamed(name)) {
+    case Attribute::kCn:
+      return cn_.size == 0;
+    case Attribute::kGivenName:
+      return givenName_.size == 0;
+    case Attribute::kSn:
+      return sn_.size == 0;
+    case Attribute::kMail:
+    case Attribute::kSecondMail:
+      return true;
+    case Attribute::kOther:
+      return false;
+  }
+  return false;
 }
 
 Span RecordReader::AppendValue(std::string_view text, std::size_t alsoHeld) {

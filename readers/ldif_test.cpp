@@ -172,6 +172,36 @@ TEST(ImportLdifTest, WhatARecordHoldsIsBounded) {
   }
 }
 
+// Only the first non-empty cn, givenName and sn of a record count: a later one is passed over
+// however long it is, and one before the first non-empty one is held as any value.
+TEST(ImportLdifTest, ANameAfterTheFirstOfItsAttributeIsNeverHeld) {
+  // Unfolded, longer than the bound.
+  Text folded;
+  for (std::size_t joined = 0; joined <= kLargestHeld; joined += 76)
+    folded += Text(76, 'c') + "\r\n ";
+  folded += "c";
+  const Text huge(kLargestHeld + 1, 'c');
+  testing::ExpectEntries(
+      ImportLdif,
+      {
+          {"dn: uid=1\r\ncn: A\r\ncn;lang-ja: " + folded + "\r\nmail: a@x\r\n", {"A: a@x"}},
+          {"dn: uid=1\r\ncn: A\r\nCN: " + huge + "\r\nmail: a@x\r\n", {"A: a@x"}},
+          {"dn: uid=1\r\ncn:\r\ncn: \r\ncn: B\r\ncn: " + huge + "\r\nmail: a@x\r\n", {"B: a@x"}},
+          {"dn: uid=1\r\ncn:: \r\ncn:: QQ==\r\ncn:: " + huge + "\r\nmail: a@x\r\n", {"A: a@x"}},
+          {"dn: uid=1\r\ngivenName: Taro\r\nsn: Yamada\r\ngivenName: " + folded +
+               "\r\nsn: " + huge + "\r\nmail: t@x\r\n",
+           {"Taro Yamada: t@x"}},
+          // A new record takes its names afresh.
+          {"dn: uid=1\r\ncn: A\r\nmail: a@x\r\ndn: uid=2\r\ncn: B\r\nmail: b@y\r\n",
+           {"A: a@x", "B: b@y"}},
+      });
+  const Text outOfMemory = messages::kOutOfMemory;
+  for (const Text& bytes : {"dn: uid=1\r\ncn: \r\ncn: " + huge + "\r\nmail: a@x\r\n",
+                            "dn: uid=1\r\nsn: S\r\ngivenName: " + folded + "\r\nmail: a@x\r\n"}) {
+    EXPECT_EQ(testing::ErrorOf(ImportLdif, bytes), outOfMemory);
+  }
+}
+
 TEST(ImportLdifTest, ARecordRunsFromItsDnLineToAnEmptyLineTheNextDnLineOrTheEnd) {
   testing::ExpectEntries(
       ImportLdif, {

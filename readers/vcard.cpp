@@ -529,6 +529,7 @@ class Card {
   }
 
   // Only the card's first N line counts. It is kept as it stands, as most cards never need it.
+  bool HasNameLine() const { return haveNameLine_; }
   void TakeNameLine(std::string_view line) {
     if (haveNameLine_)
       return;
@@ -785,7 +786,10 @@ void ImportVCard(const ReaderRun& run) {
   source.Open(run.source);
   UnfoldedLines lines(source);
   bool inCard = false;
-  const auto uses = [&inCard](std::string_view start) { return MayUse(start, inCard); };
+  // An N line after the card's first is passed over unread, as TakeNameLine would pass it over.
+  const auto uses = [&inCard, &card](std::string_view start) {
+    return MayUse(start, inCard) && !(card.HasNameLine() && PropertyOf(start) == Property::kName);
+  };
   while (lines.Next(line, uses)) {
     if (!inCard) {
       if (IsDelimiter("BEGIN:", line, decoded)) {

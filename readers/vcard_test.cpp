@@ -342,6 +342,31 @@ TEST(ImportVCardTest, ALineThatTheReaderDoesNotTakeIsNeverHeld) {
   }
 }
 
+// Only the card's first N line counts, even an empty one: a later one is passed over however long
+// it is.
+TEST(ImportVCardTest, AnNLineAfterTheFirstIsNeverHeld) {
+  // Unfolded, longer than the bound.
+  Text folded = "N;LANGUAGE=ja:";
+  for (std::size_t joined = 0; joined <= kLargestHeld; joined += 76)
+    folded += Text(76, 'n') + "\r\n ";
+  folded += "n";
+  const Text huge(kLargestHeld + 1, 'n');
+  testing::ExpectEntries(
+      ImportVCard,
+      {
+          {Card({"N:Doe;John", folded, "EMAIL:a@x"}), {"John Doe: a@x"}},
+          {Card({"N:Doe;John", "item1.N:" + huge, "EMAIL:a@x"}), {"John Doe: a@x"}},
+          {Card({"N:", "N:" + huge, "EMAIL:a@x"}), {"NoName: a@x"}},
+          // A new card takes its N line afresh.
+          {Card({"N:Doe;John", "EMAIL:a@x"}) + Card({"N:Roe;Jane", "N:" + huge, "EMAIL:b@y"}),
+           {"John Doe: a@x", "Jane Roe: b@y"}},
+      });
+  for (const Text& bytes :
+       {Card({"FN:A", "N:" + huge, "EMAIL:a@x"}), Card({"FN:A", folded, "EMAIL:a@x"})}) {
+    EXPECT_EQ(testing::ErrorOf(ImportVCard, bytes), Text(messages::kOutOfMemory));
+  }
+}
+
 // A card holds its names, notes and addresses, and a line that the reader takes, up to the bound:
 // past it the run ends.
 TEST(ImportVCardTest, WhatACardHoldsIsBounded) {
