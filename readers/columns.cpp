@@ -346,9 +346,40 @@ std::string_view RecordSplitter::Field(std::size_t column) const {
   return std::string_view(values_).substr(first, end - first);
 }
 
+void RecordSplitter::NoteSkipped(std::string_view bytes) {
+  std::size_t i = 0;
+  if (skippedLead_) {  // the 81 that the bytes before ended in
+    skippedLead_ = false;
+    if (bytes[0] != '\x40') {
+      skippedMore_ = true;
+      return;
+    }
+    i = 1;
+  }
+  // Only blanks stand before `i`, so a character begins there: a 40 there is no second byte.
+  const bool fullWidthSpaces = LeadBytes().Contains(0x81);
+  for (; i < bytes.size(); ++i) {
+    if (IsBlankByte(bytes[i]))
+      continue;
+    if (bytes[i] == '\x81' && fullWidthSpaces) {
+      if (i + 1 == bytes.size()) {
+        skippedLead_ = true;
+        return;
+      }
+      if (bytes[i + 1] == '\x40') {
+        ++i;
+        continue;
+      }
+    }
+    skippedMore_ = true;
+    return;
+  }
+}
+
 void RecordSplitter::StartRecord() {
   inRecord_ = true;
   anyQuoted_ = false;
+  skippedMore_ = skippedLead_ = false;
   values_.clear();
   if (keepAll_) {
     fields_.clear();
@@ -481,7 +512,8 @@ bool ColumnReader::HoldsMoreThanBlanks() const {
   const auto held = [&](std::size_t column) {
     return column != kNoColumn && !TrimmedBlanks(records_.Field(column), leadBytes).empty();
   };
-  return std::any_of(addresses_.begin(), addresses_.end(), held) || held(displayName_) ||
+  return records_.SkippedMoreThanBlanks() ||
+         std::any_of(addresses_.begin(), addresses_.end(), held) || held(displayName_) ||
          held(givenName_) || held(middleName_) || held(familyName_) || held(nickname_) ||
          held(notes_);
 }

@@ -62,6 +62,9 @@ class RecordSplitter {
   bool AnyQuoted() const { return anyQuoted_; }
   // Whether a record has begun and not ended.
   bool InRecord() const { return inRecord_; }
+  // Whether a field of the record that is not kept holds more than blanks (spaces, tabs, line
+  // breaks, full-width spaces), as far as it has been read.
+  bool SkippedMoreThanBlanks() const { return skippedMore_; }
 
  private:
   bool Kept(std::size_t column) const {
@@ -70,12 +73,18 @@ class RecordSplitter {
   void Append(std::string_view bytes) {
     if (keepField_)
       AppendHeld(values_, bytes);
+    else if (!skippedMore_ && !bytes.empty())
+      NoteSkipped(bytes);
   }
+  // Looks at the bytes of a field not kept until they show more than blanks.
+  void NoteSkipped(std::string_view bytes);
   void StartRecord();
   // Inline, as the test of a byte: a record may have a hundred fields, most of them not kept.
   void EndField() {
     if (keepField_)
       KeepField();
+    else if (skippedLead_)
+      skippedMore_ = true;  // a lead byte that ends the field is a character of its own
     ++fieldCount_;
     keepField_ = Kept(fieldCount_);
   }
@@ -96,6 +105,9 @@ class RecordSplitter {
   bool inQuotes_ = false;       // inside a quoted field
   bool keepField_ = true;       // the field being read is kept
   bool anyQuoted_ = false;
+  bool skippedMore_ = false;  // a field not kept has shown more than blanks
+  bool skippedLead_ =
+      false;  // the bytes not kept so far end in the lead byte 81, all blanks before
   // Where the part before left off: inside a line; at the start of a field (or of the record);
   // right after a quote inside a quoted field, which the next byte doubles or not.
   bool midLine_ = false;
@@ -160,7 +172,7 @@ class ColumnReader {
   // Adds the record's entries; a record without an address that holds more than blanks is
   // counted as a contact without one.
   void AddEntries();
-  // Whether a field of the record that has a role holds more than blanks.
+  // Whether a field of the record holds more than blanks.
   bool HoldsMoreThanBlanks() const;
   // The name of the record into name_, its notes into notesText_.
   void MakeName();

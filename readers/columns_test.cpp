@@ -220,6 +220,69 @@ TEST(RecordSplitterTest, KeepsOnlyTheColumnsAskedFor) {
   EXPECT_EQ(records.Field(4), "");
 }
 
+// By record, whether the fields not kept (all but the first) hold more than blanks, the lines
+// taken whole and, cut at each place, in two parts.
+std::vector<std::vector<bool>> SkippedMoreThanBlanks(const std::vector<Text>& lines) {
+  std::size_t longest = 0;
+  for (const Text& line : lines)
+    longest = std::max(longest, line.size());
+  std::vector<std::vector<bool>> byCut;
+  for (std::size_t cut = 0; cut <= longest + 1; ++cut) {
+    RecordSplitter records(',');
+    records.KeepOnly({true});
+    std::vector<bool> more;
+    for (const std::string_view line : lines) {
+      const std::size_t at = std::min(cut, line.size());
+      if (cut <= longest) {
+        EXPECT_FALSE(records.TakePart(line.substr(0, at), false));
+      }
+      if (records.TakePart(cut <= longest ? line.substr(at) : line, true))
+        more.push_back(records.SkippedMoreThanBlanks());
+    }
+    if (records.Finish())
+      more.push_back(records.SkippedMoreThanBlanks());
+    byCut.push_back(more);
+  }
+  return byCut;
+}
+
+TEST(RecordSplitterTest, TellsWhetherTheFieldsNotKeptHoldMoreThanBlanks) {
+  ScopedLeadBytes cp932(CodePage932LeadBytes());
+  struct Case {
+    std::vector<Text> lines;
+    std::vector<bool> more;
+  };
+  const Case cases[] = {
+      {{"kept"}, {false}},
+      {{"a, \t,", "x, , "}, {false, false}},
+      {{"a,x", "b, "}, {true, false}},
+      {{"a, , ,\"\",\"\",@"}, {true}},
+      // Line breaks in a quoted field are blanks; its quotes are none of its bytes.
+      {{"a,\" ", "\r\"\t"}, {false}},
+      {{"a,\"\"\"\""}, {true}},
+      // 81 40 is a full-width space; 83 40 is ァ, whose 40 is no blank; an 81 alone is a
+      // character of its own, at the end of a field or before a line break.
+      {{"a,\x81\x40 \x81\x40,\x81\x40"}, {false}},
+      {{"a,\"\x81\"\x40"}, {false}},
+      {{"a,\x83\x40"}, {true}},
+      {{"a,\x81"}, {true}},
+      {{"a,\x81,\x40"}, {true}},
+      {{"a,\x81 \x40"}, {true}},
+      {{"a,\"\x81", "\x40\""}, {true}},
+  };
+  for (const Case& c : cases) {
+    Text shown;
+    for (const Text& line : c.lines)
+      shown += Escaped(line) + " / ";
+    const std::vector<std::vector<bool>> byCut = SkippedMoreThanBlanks(c.lines);
+    for (std::size_t cut = 0; cut < byCut.size(); ++cut)
+      EXPECT_EQ(byCut[cut], c.more) << shown << " cut at " << cut;
+  }
+  // Without lead bytes, 81 is a character of its own.
+  ScopedLeadBytes none{LeadByteSet()};
+  EXPECT_EQ(SkippedMoreThanBlanks({"a,\x81\x40"})[0], std::vector<bool>{true});
+}
+
 // The kept fields of a record are held up to the bound, and the others not at all, however
 // long they go on.
 TEST(RecordSplitterTest, HoldsTheKeptFieldsOnlyAndThemUpToTheBound) {

@@ -556,8 +556,11 @@ TEST(ImportCsvByColumnsTest, CountsTheRowsWithoutAnAddress) {
       {"Name,E-mail Address,Notes\r\n,,\r\n , \t,\r\n\r\n\"\",\"\",\"\"\r\n", 0},
       // 姓 and a full-width space
       {"\x90\xA9,E-mail Address,Notes\r\n\x81\x40,,\r\n\x8ER\x93\x63,,\r\n", 1},
-      // Only the fields with a role are held: a telephone number alone is no contact here.
-      {"Name,E-mail Address,Phone\r\n,,012-345\r\n", 0},
+      // A field of no role counts too, though it is not held: a telephone number alone is a
+      // contact; blanks, and full-width spaces, are none.
+      {"Name,E-mail Address,Phone\r\n,,012-345\r\n", 1},
+      {"Name,E-mail Address,Phone\r\n,, \t \r\n,,\"\r\n\"\r\n,,\x81\x40 \x81\x40\r\n", 0},
+      {"Name,E-mail Address,Phone\r\n,,\x83\x40\r\n", 1},  // ァ: 40 is its second byte
       {"Name,E-mail 1,E-mail 2\r\nA,,a@x\r\nB,b,c\r\n", 1},
       {"Name,E-mail Address\r\nA,\r\nB,b@x\r\n", 0},  // two plain fields: line by line
       {"Title\r\nName;E-mail;Notes\r\nA;;x\r\n", 1},
