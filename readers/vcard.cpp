@@ -695,21 +695,42 @@ class Card {
   Text entry_;
 };
 
+// What the parameters of a line's head say of its value: whether one marks it base64, and which
+// character set they name. Found in one walk over them: a line that may be base64 is asked all
+// three.
+struct ValueParameters {
+  bool base64 = false;
+  bool utf8 = false;     // one of them is CHARSET=UTF-8
+  bool charset = false;  // one of them names a character set, UTF-8 or another
+};
+
+ValueParameters ValueParametersOf(std::string_view head) {
+  ValueParameters found;
+  HasParameter(head, [&found](std::string_view parameter) {
+    found.base64 = found.base64 || MarksBase64(parameter);
+    if (StartsWithAscii("CHARSET=", parameter)) {
+      found.charset = true;
+      found.utf8 = found.utf8 || SameTextAscii(parameter, "CHARSET=UTF-8");
+    }
+    return false;  // every parameter is looked at
+  });
+  return found;
+}
+
 // The value of a line whose parameters say base64 (`value`, the text after its first colon),
 // decoded into `decoded`; nothing where it does not decode. Its bytes never met the conversion of
-// a converted source: they are converted from UTF-8 where the line's CHARSET says so, stand as
-// they are where it names another set, and are in the source's own set where it names none.
-std::optional<std::string_view> Base64Value(const ReaderRun& run, std::string_view line,
+// a converted source: they are converted from UTF-8 where the line's CHARSET says so (where two
+// are named, where one of them does), stand as they are where it names another set, and are in
+// the source's own set where it names none.
+std::optional<std::string_view> Base64Value(const ReaderRun& run, const ValueParameters& parameters,
                                             std::string_view value, Text& decoded,
                                             Text& converted) {
   decoded.clear();
   if (!AppendDecodedBase64(value, decoded))
     return std::nullopt;
-  if (DeclaresUtf8(line))
+  if (parameters.utf8)
     return TrimmedSpaces(run.Utf8Value(decoded, converted));
-  if (HasParameter(line.substr(0, line.find(':')), [](std::string_view parameter) {
-        return StartsWithAscii("CHARSET=", parameter);
-      }))
+  if (parameters.charset)
     return TrimmedSpaces(decoded);
   return TrimmedSpaces(run.SourceCharsetValue(decoded, converted));
 }
@@ -774,8 +795,11 @@ void ImportVCard(const ReaderRun& run) {
     if (MentionsQuotedPrintable(text))
       return QuotedPrintableValue(run, text, decoded, converted);
     const Head head = HeadOf(text);
-    if (head.mayMarkBase64 && HasParameter(text.substr(0, head.colon), MarksBase64))
-      return Base64Value(run, text, ValueAfter(text, head.colon), decoded, converted);
+    if (head.mayMarkBase64) {
+      const ValueParameters parameters = ValueParametersOf(text.substr(0, head.colon));
+      if (parameters.base64)
+        return Base64Value(run, parameters, ValueAfter(text, head.colon), decoded, converted);
+    }
     return TrimmedValue(ValueAfter(text, head.colon));
   };
 

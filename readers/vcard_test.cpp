@@ -516,6 +516,11 @@ TEST(ImportVCardTest, ABase64ValueIsDecoded) {
           {Card({"FN;ENCODING=B:" + kYamadaTaroUtf8, "EMAIL:a@x"}),
            {"\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E: a@x"}},
           {Card({"FN;ENCODING=B;CHARSET=ISO-8859-1:Q2Fm6Q==", "EMAIL:a@x"}), {"Caf\xE9: a@x"}},
+          // Two character sets named: UTF-8 wins wherever it stands.
+          {Card({"FN;CHARSET=ISO-8859-1;ENCODING=B;CHARSET=UTF-8:" + kYamadaTaroUtf8, "EMAIL:a@x"}),
+           {kYamadaTaro + ": a@x"}},
+          {Card({"FN;CHARSET=UTF-8;ENCODING=B;CHARSET=ISO-8859-1:" + kYamadaTaroUtf8, "EMAIL:a@x"}),
+           {kYamadaTaro + ": a@x"}},
           // A CHARSET=UTF-8 value that is no UTF-8 is taken as it stands, as LDIF's are.
           {Card({"FN;ENCODING=B;CHARSET=UTF-8:" + kYamadaTaroShiftJis, "EMAIL:a@x"}),
            {kYamadaTaro + ": a@x"}},
