@@ -402,14 +402,18 @@ void RecordSplitter::KeepField() {
   fieldStart_ = values_.size();
 }
 
-ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line) {
+bool ColumnReader::LineHoldsAtSign(std::string_view line) {
+  return HoldsAtSign(line);
+}
+
+ColumnReader::Header ColumnReader::TakeHeaderLine(std::string_view line, bool holdsAtSign) {
   // Empty lines before the record are none of its lines.
   if (line.empty() && !records_.InRecord())
     return Header::kOpen;
   if (headerBytes_ + line.size() > kLargestHeader)
     return Header::kTooLarge;
   headerBytes_ += line.size() + 1;
-  headerAtSign_ = headerAtSign_ || HoldsAtSign(line);
+  headerAtSign_ = headerAtSign_ || holdsAtSign;
   if (!records_.TakeLine(line))
     return Header::kOpen;
   return ReadHeader() ? Header::kFound : Header::kNone;

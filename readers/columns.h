@@ -141,7 +141,13 @@ class ColumnReader {
     kTooLarge,  // the line would make the first record larger than any header row: not taken
   };
   // Takes a line of the first record.
-  Header TakeHeaderLine(std::string_view line);
+  Header TakeHeaderLine(std::string_view line) {
+    return TakeHeaderLine(line, LineHoldsAtSign(line));
+  }
+  // The same, told whether the line holds an at sign: a line tried at several separators is
+  // looked at once.
+  Header TakeHeaderLine(std::string_view line, bool holdsAtSign);
+  static bool LineHoldsAtSign(std::string_view line);
   // The source has ended in the first record, which ends with it.
   Header FinishHeader();
   // The fields of the first record, once it has ended.

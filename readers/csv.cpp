@@ -212,11 +212,12 @@ void CsvReading::TryAsHeader(std::string_view line) {
   if (!begun_ && line.empty())
     return;  // empty lines before a record
   begun_ = true;
+  const bool holdsAtSign = ColumnReader::LineHoldsAtSign(line);  // at every separator alike
   bool open = false;
   for (std::size_t k = 0; k < kSeparatorCount; ++k) {
     if (states_[k] != ColumnReader::Header::kOpen)
       continue;
-    states_[k] = readings_[k].TakeHeaderLine(line);
+    states_[k] = readings_[k].TakeHeaderLine(line, holdsAtSign);
     extents_[k] = heldEnds_.size() + 1;
     open = open || states_[k] == ColumnReader::Header::kOpen;
   }
