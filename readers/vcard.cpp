@@ -420,15 +420,22 @@ constexpr std::array<bool, 256> kGroupNameBytes = [] {
   return bytes;
 }();
 
+// Where the group name that a line may begin with ends: at the first byte that no group name
+// holds, or at the line's end.
+std::size_t GroupNameEnd(std::string_view line) {
+  std::size_t end = 0;
+  while (end < line.size() && kGroupNameBytes[static_cast<unsigned char>(line[end])])
+    ++end;
+  return end;
+}
+
 // A name that counts by itself is not taken for a group ("EMAIL-2.X:" stays an EMAIL line);
 // otherwise a group name and its dot ("item1.EMAIL") are passed over.
 Property PropertyOf(std::string_view line) {
   const Property property = PropertyByName(line);
   if (property != Property::kOther)
     return property;
-  std::size_t dot = 0;
-  while (dot < line.size() && kGroupNameBytes[static_cast<unsigned char>(line[dot])])
-    ++dot;
+  const std::size_t dot = GroupNameEnd(line);
   if (dot == 0 || dot == line.size() || line[dot] != '.')
     return Property::kOther;
   return PropertyByName(line.substr(dot + 1));
@@ -443,10 +450,7 @@ bool MayUse(std::string_view start, bool inCard) {
     return start.size() < kLongestTold || StartsWithAscii("BEGIN:", start);
   if (PropertyOf(start) != Property::kOther || StartsWithAscii("END:", start))
     return true;
-  std::size_t dot = 0;
-  while (dot < start.size() && kGroupNameBytes[static_cast<unsigned char>(start[dot])])
-    ++dot;
-  return dot + kLongestTold > start.size();
+  return GroupNameEnd(start) + kLongestTold > start.size();
 }
 
 // What an escaped line break ("\n" or "\N") becomes: a space in a name or an address, the notes'
