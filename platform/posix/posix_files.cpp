@@ -153,37 +153,43 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+int ChangeMode(int fd, mode_t mode) {
+  return RetryOnSignal([&] { return ::fchmod(fd, mode); }) == 0 ? 0 : errno;
+}
+
+int ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return RetryOnSignal([&] { return ::fchown(fd, owner, group); }) == 0 ? 0 : errno;
+}
+
+// Gives the file `group` (-1: keeps its own) and the permission bits `mode`. Where this process
+// may not give that group, the group's rights go: the file's own group would otherwise gain them.
+// 0 or the error.
+int GiveGroupAndMode(int fd, gid_t group, mode_t mode) {
+  if (const int error = ChangeOwner(fd, static_cast<uid_t>(-1), group); error != 0) {
+    if (error != EPERM)
+      return error;
+    mode &= ~(S_ISGID | S_IRWXG);
+  }
+  return ChangeMode(fd, mode);
+}
+
 // Gives the new file the access of the file it will replace: its owner and group where this
 // process may give them, its mode (never more than the previous file allowed), or the mode of a
 // new file where there is none. 0 or the error.
 int TakeAccessOf(int fd, const Bytes& target) {
-  const auto changeMode = [fd](mode_t mode) {
-    return RetryOnSignal([&] { return ::fchmod(fd, mode); }) == 0 ? 0 : errno;
-  };
-  const auto changeOwner = [fd](uid_t owner, gid_t group) {
-    return RetryOnSignal([&] { return ::fchown(fd, owner, group); });
-  };
   struct stat previous {};
   if (Stat(target, &previous) != 0)
-    return errno == ENOENT ? changeMode(0666 & ~CurrentUmask()) : errno;
+    return errno == ENOENT ? ChangeMode(fd, 0666 & ~CurrentUmask()) : errno;
   mode_t mode = previous.st_mode & 07777;
   struct stat own {};
   if (Fstat(fd, &own) != 0)
     return errno;
-  if (own.st_uid != previous.st_uid || own.st_gid != previous.st_gid) {
-    if (changeOwner(previous.st_uid, previous.st_gid) != 0) {
-      if (errno != EPERM)
-        return errno;
-      mode &= ~S_ISUID;
-      // The group this process may not give would otherwise gain the previous group's rights.
-      if (changeOwner(static_cast<uid_t>(-1), previous.st_gid) != 0) {
-        if (errno != EPERM)
-          return errno;
-        mode &= ~(S_ISGID | S_IRWXG);
-      }
-    }
-  }
-  return changeMode(mode);
+  if (own.st_uid == previous.st_uid && own.st_gid == previous.st_gid)
+    return ChangeMode(fd, mode);
+  if (const int error = ChangeOwner(fd, previous.st_uid, previous.st_gid); error != EPERM)
+    return error != 0 ? error : ChangeMode(fd, mode);
+  mode &= ~S_ISUID;
+  return GiveGroupAndMode(fd, previous.st_gid, mode);
 }
 
 // Gives a file created without a name (O_TMPFILE) the name `path`. 0 or the error.
@@ -495,10 +501,7 @@ int CreateLockFile(const Bytes& lockFile, const Bytes& book) {
   const mode_t mode = LockFileMode(book, &group);
   // A lock file without them still holds the book for this run; one that a killed run leaves
   // may then keep others out, and the message says what to do.
-  const auto giveAccess = [&](int fd) {
-    (void)RetryOnSignal([&] { return ::fchown(fd, static_cast<uid_t>(-1), group); });
-    (void)RetryOnSignal([&] { return ::fchmod(fd, mode); });
-  };
+  const auto giveAccess = [&](int fd) { (void)GiveGroupAndMode(fd, group, mode); };
   int fd = Open(FolderOf(lockFile), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) {
     giveAccess(fd);
