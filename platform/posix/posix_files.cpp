@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/lock_file_name.h"
 #include "platform/platform.h"
 #include "platform/posix/locale.h"
 #include "platform/posix/posix_files.h"
@@ -414,47 +415,12 @@ FileStatus PutReplacementInPlace(const Bytes& target, const Bytes& replacement, 
 
 // ---- The lock file of a book
 
-// The length of the longest start of `name`, of at most `limit` bytes, that cuts no character of
-// the set that file names are in: a lead byte goes with the byte after it (Shift_JIS, GBK, Big5),
-// a UTF-8 character with its continuation bytes; in the other sets a run of bytes of 0x80 and
-// above is taken whole (the characters of EUC-JP are made of such bytes alone).
-std::size_t WholeCharactersWithin(std::string_view name, std::size_t limit) {
-  const Bytes codeset = LocaleCodeset();
-  const std::vector<ByteRange> leadRanges = LeadByteRangesOfCodeset(codeset);
-  const bool utf8 = IsUtf8Codeset(codeset);
-  const auto byteAt = [name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
-  const auto isLead = [&leadRanges](unsigned char byte) {
-    for (const ByteRange& range : leadRanges) {
-      if (byte >= range.first && byte <= range.last)
-        return true;
-    }
-    return false;
-  };
-  std::size_t end = 0;
-  while (end < name.size()) {
-    std::size_t next = end + 1;
-    if (!leadRanges.empty()) {
-      if (isLead(byteAt(end)))
-        ++next;
-    } else if (utf8) {
-      while (next < name.size() && (byteAt(next) & 0xC0) == 0x80)
-        ++next;
-    } else if (byteAt(end) >= 0x80) {
-      while (next < name.size() && byteAt(next) >= 0x80)
-        ++next;
-    }
-    if (next > limit)
-      break;
-    end = next;
-  }
-  return end;
-}
-
 // The name of the lock file of the file named `name`: "." + name + ".lock" where a name of that
-// length is allowed in the folder, else the name's first characters and a hash of the whole, as
-// long as a name may be: every book that the system allows has a lock file, and every run the
-// same one.
-Bytes LockFileName(const Bytes& name, const Bytes& folder) {
+// length is allowed in the folder, else the name's first whole characters (`leadBytes` are the
+// lead bytes of the names' set) and a hash of the whole, as long as a name may be: every book that
+// the system allows has a lock file, and every run the same one.
+Bytes LockFileName(const Bytes& name, const Bytes& folder,
+                   const std::vector<ByteRange>& leadBytes) {
   const long limit = RetryOnSignal([&] {
     errno = 0;
     return ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -464,15 +430,12 @@ Bytes LockFileName(const Bytes& name, const Bytes& folder) {
   lockName.append(name).append(".lock");
   if (lockName.size() <= longest)
     return lockName;
-  // FNV-1a, the same on every system.
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-  constexpr std::size_t kAroundPrefix = sizeof ".." - 1 + 16 + sizeof ".lock" - 1;
-  const std::size_t prefix =
-      WholeCharactersWithin(name, longest > kAroundPrefix ? longest - kAroundPrefix : 0);
+  const Bytes digits = NameHashDigits(name);
+  const std::size_t aroundPrefix = sizeof ".." - 1 + digits.size() + sizeof ".lock" - 1;
+  const HighBytes highBytes =
+      IsUtf8Codeset(LocaleCodeset()) ? HighBytes::kUtf8 : HighBytes::kInRuns;
+  const std::size_t prefix = WholeCharactersWithin(
+      name, longest > aroundPrefix ? longest - aroundPrefix : 0, leadBytes, highBytes);
   lockName = ".";
   lockName.append(name, 0, prefix).append(".").append(digits).append(".lock");
   return lockName;
@@ -712,7 +675,8 @@ class PosixFileSystem final : public FileSystem {
     // A lock file of its own beside the file, which the update replaces and which may not exist
     // yet: runs into other books of the folder go on meanwhile. The lock goes with the process,
     // however it ends; a lock file left by a run that was killed is taken by the next.
-    const Bytes lockPath = Beside(*file, LockFileName(NameOf(*file), FolderOf(*file)));
+    const Bytes lockPath =
+        Beside(*file, LockFileName(NameOf(*file), FolderOf(*file), FileNameLeadByteRanges()));
     int fd = -1;
     bool inTheWay = false;
     if (const FileStatus status = HoldLockFile(lockPath, *file, waiting, &fd, &inTheWay);

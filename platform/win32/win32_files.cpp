@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/lock_file_name.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 
@@ -306,21 +307,9 @@ Bytes LockPathOf(const Bytes& file, bool shortened) {
   const Bytes name = file.substr(folder.size());
   if (!shortened)
     return folder + "~" + name + ".selvane-lock";
-  std::size_t prefix = 0;
-  while (prefix < name.size()) {
-    const bool pair = IsDBCSLeadByte(static_cast<BYTE>(name[prefix])) && prefix + 1 < name.size();
-    const std::size_t next = prefix + (pair ? 2 : 1);
-    if (next > kShortenedNameBytes)
-      break;
-    prefix = next;
-  }
-  // FNV-1a, the same on every system.
-  unsigned long long hash = 0xCBF29CE484222325ull;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  Bytes digits;
-  for (int shift = 60; shift >= 0; shift -= 4)
-    digits += HexDigit(static_cast<unsigned>(hash >> shift));
+  const std::size_t prefix = WholeCharactersWithin(name, kShortenedNameBytes,
+                                                   win32::AnsiLeadByteRanges(), HighBytes::kAlone);
+  const Bytes digits = NameHashDigits(name);
   return folder + "~" + name.substr(0, prefix) + "." + digits + ".selvane-lock";
 }
 
