@@ -310,15 +310,13 @@ class PosixOutputFile final : public OutputFile {
 // Holds the lock file of a file, which goes with the lock.
 class PosixUpdateLock final : public UpdateLock {
  public:
-  PosixUpdateLock(int fd, Bytes lockFile) : fd_(fd), lockFile_(std::move(lockFile)) {}
-  ~PosixUpdateLock() override {
-    // Removed while still held: a run that waits on it finds it gone and takes a new one.
-    (void)Unlink(lockFile_);
-    CloseDescriptor(fd_);
-  }
+  PosixUpdateLock(Descriptor fd, Bytes lockFile)
+      : fd_(std::move(fd)), lockFile_(std::move(lockFile)) {}
+  // Removed while still held: a run that waits on it finds it gone and takes a new one.
+  ~PosixUpdateLock() override { (void)Unlink(lockFile_); }
 
  private:
-  int fd_;
+  Descriptor fd_;
   Bytes lockFile_;
 };
 
@@ -457,90 +455,87 @@ mode_t LockFileMode(const Bytes& book, gid_t* group) {
 
 // Makes the lock file, with the book's permission bits and group (where this process may give
 // it): without a name until it has them and is locked, where the file system can do that, so that
-// no other run ever meets it otherwise; else under its name at once. The descriptor, or -1 with
+// no other run ever meets it otherwise; else under its name at once. The descriptor, or none with
 // errno (EEXIST where a lock file is there).
-int CreateLockFile(const Bytes& lockFile, const Bytes& book) {
+Descriptor CreateLockFile(const Bytes& lockFile, const Bytes& book) {
   gid_t group = static_cast<gid_t>(-1);
   const mode_t mode = LockFileMode(book, &group);
   // A lock file without them still holds the book for this run; one that a killed run leaves
   // may then keep others out, and the message says what to do.
   const auto giveAccess = [&](int fd) { (void)GiveGroupAndMode(fd, group, mode); };
-  int fd = Open(FolderOf(lockFile), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    giveAccess(fd);
-    int error = RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+  Descriptor fd(Open(FolderOf(lockFile), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid()) {
+    giveAccess(fd.get());
+    int error =
+        RetryOnSignal([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
     if (error == 0)
-      error = GiveName(fd, lockFile);
+      error = GiveName(fd.get(), lockFile);
     if (error != 0) {
-      CloseDescriptor(fd);
       errno = error;
-      return -1;
+      return Descriptor();
     }
     return fd;
   }
-  fd = Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    giveAccess(fd);
+  fd = Descriptor(Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.valid())
+    giveAccess(fd.get());
   return fd;
 }
 
 // Opens a lock file that another run made, never through a link and never anything but a file:
 // a link, a folder or a device planted where the lock file belongs is in the way, as is a lock
-// file that this run may not open (`*inTheWay`). -1 with errno where it cannot be opened.
-int OpenMadeLockFile(const Bytes& lockFile, bool* inTheWay) {
-  const int fd = Open(lockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+// file that this run may not open (`*inTheWay`). None with errno where it cannot be opened.
+Descriptor OpenMadeLockFile(const Bytes& lockFile, bool* inTheWay) {
+  Descriptor fd(Open(lockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
     *inTheWay =
         errno == EACCES || errno == EPERM || errno == ELOOP || errno == ENXIO || errno == ENODEV;
-    return -1;
+    return fd;
   }
   struct stat info {};
-  int error = Fstat(fd, &info) == 0 ? 0 : errno;
-  if (error == 0 && !S_ISREG(info.st_mode)) {
+  if (Fstat(fd.get(), &info) != 0)
+    return Descriptor();
+  if (!S_ISREG(info.st_mode)) {
     *inTheWay = true;
-    error = EACCES;  // as Windows answers for a folder
+    errno = EACCES;  // as Windows answers for a folder
+    return Descriptor();
   }
-  if (error == 0)
-    return fd;
-  CloseDescriptor(fd);
-  errno = error;
-  return -1;
+  return fd;
 }
 
 // Takes the lock file beside the book: the one that its name names when the lock is had, as a
 // holder removes it before letting it go. Waits as HoldForUpdate says.
 FileStatus HoldLockFile(const Bytes& lockFile, const Bytes& book,
-                        const std::function<void()>& waiting, int* held, bool* inTheWay) {
+                        const std::function<void()>& waiting, Descriptor* held, bool* inTheWay) {
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
     // A run that makes the lock file removes it again where it cannot lock it, so that no file
     // is left; a lock file that another run made is only ever removed by its holder.
     bool made = true;
-    int fd = CreateLockFile(lockFile, book);
-    if (fd < 0 && errno == EEXIST) {
+    Descriptor fd = CreateLockFile(lockFile, book);
+    if (!fd.valid() && errno == EEXIST) {
       made = false;
       fd = OpenMadeLockFile(lockFile, inTheWay);
-      if (fd < 0 && errno == ENOENT)
+      if (!fd.valid() && errno == ENOENT)
         continue;  // its holder removed it meanwhile
     }
-    if (fd < 0)
+    if (!fd.valid())
       return StatusOfOpenErrno(errno, lockFile);
-    if (RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+    if (RetryOnSignal([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0) {
       struct stat locked {};
       struct stat named {};
-      if (Fstat(fd, &locked) == 0 && Lstat(lockFile, &named) == 0 &&
+      if (Fstat(fd.get(), &locked) == 0 && Lstat(lockFile, &named) == 0 &&
           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-        *held = fd;
+        *held = std::move(fd);
         return FileStatus::Ok();
       }
-      CloseDescriptor(fd);  // its holder removed it meanwhile: the next one is taken at once
-      continue;
+      continue;  // its holder removed it meanwhile: the next one is taken at once
     }
     const int error = errno;
     if (made && error != EWOULDBLOCK)
       (void)Unlink(lockFile);
-    CloseDescriptor(fd);
+    fd = Descriptor();  // closed before the wait
     if (error != EWOULDBLOCK)
       return StatusOfErrno(error);
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -677,7 +672,7 @@ class PosixFileSystem final : public FileSystem {
     // however it ends; a lock file left by a run that was killed is taken by the next.
     const Bytes lockPath =
         Beside(*file, LockFileName(NameOf(*file), FolderOf(*file), FileNameLeadByteRanges()));
-    int fd = -1;
+    Descriptor fd;
     bool inTheWay = false;
     if (const FileStatus status = HoldLockFile(lockPath, *file, waiting, &fd, &inTheWay);
         !status.ok()) {
@@ -685,7 +680,7 @@ class PosixFileSystem final : public FileSystem {
         *lockFile = lockPath;
       return status;
     }
-    *lock = std::make_unique<PosixUpdateLock>(fd, lockPath);
+    *lock = std::make_unique<PosixUpdateLock>(std::move(fd), lockPath);
     return FileStatus::Ok();
   }
 
