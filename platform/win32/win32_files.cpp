@@ -238,12 +238,17 @@ std::optional<Bytes> Ansi(const std::wstring& wide) {
   return text;
 }
 
+// The attributes of the entry at the path; INVALID_FILE_ATTRIBUTES where there is none.
+DWORD AttributesOf(const Bytes& path) {
+  const SystemPath name(path);
+  return name.extended() ? GetFileAttributesW(name.wide().c_str())
+                         : GetFileAttributesA(name.ansi());
+}
+
 // The file that a symbolic link at `path` names; the path itself for any other entry, and for a
 // link that names nothing (there is no file to follow it to).
 Bytes FileBehindLinks(const Bytes& path) {
-  const SystemPath name(path);
-  const DWORD attributes =
-      name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     return path;
   const FileHandle file(OpenFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -284,13 +289,6 @@ Bytes NewNameBeside(const Bytes& target, const char* extension) {
   static std::atomic<unsigned long> counter{0};
   return FolderPart(target) + "~sel" + Hex(GetCurrentProcessId()) + "-" + Hex(counter++) +
          extension;
-}
-
-// The attributes of the entry at the path; INVALID_FILE_ATTRIBUTES where there is none.
-DWORD AttributesOf(const Bytes& path) {
-  const SystemPath name(path);
-  return name.extended() ? GetFileAttributesW(name.wide().c_str())
-                         : GetFileAttributesA(name.ansi());
 }
 
 // The most bytes of a book's name that a shortened lock file name keeps: with the rest, a name
@@ -391,9 +389,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   FileStatus FindFile(const Bytes& path, bool* found) override {
-    const SystemPath name(path);
-    const DWORD attributes =
-        name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
+    const DWORD attributes = AttributesOf(path);
     *found = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (attributes != INVALID_FILE_ATTRIBUTES)
       return FileStatus::Ok();
