@@ -27,28 +27,6 @@ FileStatus LastError() {
   return FileStatus::Code(error != ERROR_SUCCESS ? static_cast<int>(error) : ERROR_GEN_FAILURE);
 }
 
-// Closes a file handle when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (valid())
-      CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  FileStatus Close() {
-    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-    return CloseHandle(handle) ? FileStatus::Ok() : LastError();
-  }
-
- private:
-  HANDLE handle_;
-};
-
 class Win32InputFile final : public InputFile {
  public:
   explicit Win32InputFile(HANDLE handle) : file_(handle) {}
@@ -73,10 +51,10 @@ class Win32InputFile final : public InputFile {
     return FileStatus::Ok();
   }
 
-  FileStatus Close() override { return file_.Close(); }
+  FileStatus Close() override { return file_.Close() ? FileStatus::Ok() : LastError(); }
 
  private:
-  FileHandle file_;
+  win32::Handle file_;
 };
 
 class Win32OutputFile final : public OutputFile {
@@ -101,10 +79,10 @@ class Win32OutputFile final : public OutputFile {
     return FlushFileBuffers(file_.get()) ? FileStatus::Ok() : LastError();
   }
 
-  FileStatus Close() override { return file_.Close(); }
+  FileStatus Close() override { return file_.Close() ? FileStatus::Ok() : LastError(); }
 
  private:
-  FileHandle file_;
+  win32::Handle file_;
 };
 
 // The text in UTF-16, converted from the ANSI code page as the system's ANSI functions do.
@@ -251,8 +229,8 @@ Bytes FileBehindLinks(const Bytes& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     return path;
-  const FileHandle file(OpenFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  const win32::Handle file(OpenFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
   if (!file.valid())
     return path;
   std::wstring target(MAX_PATH, L'\0');
@@ -318,7 +296,7 @@ class Win32UpdateLock final : public UpdateLock {
   explicit Win32UpdateLock(HANDLE handle) : file_(handle) {}
 
  private:
-  FileHandle file_;
+  win32::Handle file_;
 };
 
 // ReplaceKeepingBackup where no file has the backup name.
@@ -537,9 +515,9 @@ class Win32FileSystem final : public FileSystem {
     if (SameFileName(AbsolutePath(a), AbsolutePath(b)))
       return true;
     const auto identity = [](const Bytes& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
-      const FileHandle file(OpenFile(path, FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+      const win32::Handle file(OpenFile(path, FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
       BY_HANDLE_FILE_INFORMATION information{};
       if (!file.valid() || !GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
@@ -557,6 +535,19 @@ class Win32FileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+win32::Handle::~Handle() {
+  if (valid())
+    CloseHandle(handle_);
+}
+
+bool win32::Handle::valid() const {
+  return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+}
+
+bool win32::Handle::Close() {
+  return CloseHandle(std::exchange(handle_, nullptr)) != 0;
+}
 
 std::vector<ByteRange> win32::AnsiLeadByteRanges() {
   std::vector<ByteRange> ranges;
