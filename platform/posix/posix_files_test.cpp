@@ -526,7 +526,6 @@ TEST(PosixFilesTest, TheOlderBackupGoesOnlyWithASwapThatSucceeds) {
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
 }
 
-// A file is found where it is, and nothing is found where nothing is, a missing folder on the
 // In a folder with the sticky bit, another user's older backup cannot be set aside: the step
 // that failed says so, for the message to name the backup, and every file stays as it was.
 TEST(PosixFilesTest, AnotherUsersOlderBackupInAStickyFolderStays) {
@@ -562,6 +561,7 @@ TEST(PosixFilesTest, AnotherUsersOlderBackupInAStickyFolderStays) {
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
 }
 
+// A file is found where it is, and nothing is found where nothing is, a missing folder on the
 // way included; where a folder on the way may not be searched, the path cannot be looked at.
 TEST(PosixFilesTest, FindingTellsNothingThereFromAPathThatCannotBeLookedAt) {
   TempFolder folder;
