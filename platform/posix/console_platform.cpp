@@ -122,6 +122,8 @@ class ConsolePlatform final : public SystemFilesPlatform {
       arguments_.emplace_back(argv[i]);
   }
 
+  ~ConsolePlatform() override { std::fflush(stdout); }
+
   void RunMainWindow(const MainWindowSettings& settings, MainWindowEvents& events) override {
     closed_ = false;
     events.OnCreate();
@@ -242,7 +244,6 @@ class ConsolePlatform final : public SystemFilesPlatform {
   bool UserAtHand() override { return interactive_; }
   void ShowNote(const ScreenText& text) override { Print(stderr, ScreenText(text).Append("\n")); }
   void WriteOutputLine(const ScreenText& line) override {
-    EraseProgress();
     Print(stdout, ScreenText(line).Append("\n"));
   }
   void ShowStatus(const ScreenText& text) override { ShowNote(text); }
@@ -269,8 +270,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
     // is left of a longer line before.
     Bytes shown = "\r" + ForTerminal(line);
     shown.append(progressLine_.size() > text.size() ? progressLine_.size() - text.size() : 0, ' ');
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fflush(stderr);
+    ToStandardError(shown);
     progressLine_ = text;
     progressShownAt_ = now;
   }
@@ -303,8 +303,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
     Bytes blank(progressLine_.size() + 2, ' ');
     blank.front() = '\r';
     blank.back() = '\r';
-    std::fwrite(blank.data(), 1, blank.size(), stderr);
-    std::fflush(stderr);
+    ToStandardError(blank);
     progressLine_.clear();
   }
 
@@ -322,11 +321,23 @@ class ConsolePlatform final : public SystemFilesPlatform {
     return lines;
   }
 
+  // What goes to standard output waits in its buffer (a million lines of a dry run are no
+  // million writes); it is written out before anything goes to standard error, so that the two
+  // keep their order on a terminal, before anything is read, and at the end.
   void Print(std::FILE* out, const ScreenText& text) {
     EraseProgress();
     const Bytes shown = ForTerminal(text);
+    if (out == stderr) {
+      ToStandardError(shown);
+      return;
+    }
     std::fwrite(shown.data(), 1, shown.size(), out);
-    std::fflush(out);
+  }
+
+  static void ToStandardError(const Bytes& bytes) {
+    std::fflush(stdout);
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
   }
 
   // Shows the prompt and reads the answer. An answer that came from a file or a pipe was not
@@ -340,6 +351,7 @@ class ConsolePlatform final : public SystemFilesPlatform {
   }
 
   std::optional<Bytes> ReadLine() const {
+    std::fflush(stdout);
     Bytes line;
     if (!std::getline(std::cin, line))
       return std::nullopt;

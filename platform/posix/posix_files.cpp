@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/lock_file_name.h"
 #include "platform/platform.h"
 #include "platform/posix/locale.h"
 #include "platform/posix/posix_files.h"
@@ -153,37 +154,43 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+int ChangeMode(int fd, mode_t mode) {
+  return RetryOnSignal([&] { return ::fchmod(fd, mode); }) == 0 ? 0 : errno;
+}
+
+int ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return RetryOnSignal([&] { return ::fchown(fd, owner, group); }) == 0 ? 0 : errno;
+}
+
+// Gives the file `group` (-1: keeps its own) and the permission bits `mode`. Where this process
+// may not give that group, the group's rights go: the file's own group would otherwise gain them.
+// 0 or the error.
+int GiveGroupAndMode(int fd, gid_t group, mode_t mode) {
+  if (const int error = ChangeOwner(fd, static_cast<uid_t>(-1), group); error != 0) {
+    if (error != EPERM)
+      return error;
+    mode &= ~(S_ISGID | S_IRWXG);
+  }
+  return ChangeMode(fd, mode);
+}
+
 // Gives the new file the access of the file it will replace: its owner and group where this
 // process may give them, its mode (never more than the previous file allowed), or the mode of a
 // new file where there is none. 0 or the error.
 int TakeAccessOf(int fd, const Bytes& target) {
-  const auto changeMode = [fd](mode_t mode) {
-    return RetryOnSignal([&] { return ::fchmod(fd, mode); }) == 0 ? 0 : errno;
-  };
-  const auto changeOwner = [fd](uid_t owner, gid_t group) {
-    return RetryOnSignal([&] { return ::fchown(fd, owner, group); });
-  };
   struct stat previous {};
   if (Stat(target, &previous) != 0)
-    return errno == ENOENT ? changeMode(0666 & ~CurrentUmask()) : errno;
+    return errno == ENOENT ? ChangeMode(fd, 0666 & ~CurrentUmask()) : errno;
   mode_t mode = previous.st_mode & 07777;
   struct stat own {};
   if (Fstat(fd, &own) != 0)
     return errno;
-  if (own.st_uid != previous.st_uid || own.st_gid != previous.st_gid) {
-    if (changeOwner(previous.st_uid, previous.st_gid) != 0) {
-      if (errno != EPERM)
-        return errno;
-      mode &= ~S_ISUID;
-      // The group this process may not give would otherwise gain the previous group's rights.
-      if (changeOwner(static_cast<uid_t>(-1), previous.st_gid) != 0) {
-        if (errno != EPERM)
-          return errno;
-        mode &= ~(S_ISGID | S_IRWXG);
-      }
-    }
-  }
-  return changeMode(mode);
+  if (own.st_uid == previous.st_uid && own.st_gid == previous.st_gid)
+    return ChangeMode(fd, mode);
+  if (const int error = ChangeOwner(fd, previous.st_uid, previous.st_gid); error != EPERM)
+    return error != 0 ? error : ChangeMode(fd, mode);
+  mode &= ~S_ISUID;
+  return GiveGroupAndMode(fd, previous.st_gid, mode);
 }
 
 // Gives a file created without a name (O_TMPFILE) the name `path`. 0 or the error.
@@ -303,15 +310,13 @@ class PosixOutputFile final : public OutputFile {
 // Holds the lock file of a file, which goes with the lock.
 class PosixUpdateLock final : public UpdateLock {
  public:
-  PosixUpdateLock(int fd, Bytes lockFile) : fd_(fd), lockFile_(std::move(lockFile)) {}
-  ~PosixUpdateLock() override {
-    // Removed while still held: a run that waits on it finds it gone and takes a new one.
-    (void)Unlink(lockFile_);
-    CloseDescriptor(fd_);
-  }
+  PosixUpdateLock(Descriptor fd, Bytes lockFile)
+      : fd_(std::move(fd)), lockFile_(std::move(lockFile)) {}
+  // Removed while still held: a run that waits on it finds it gone and takes a new one.
+  ~PosixUpdateLock() override { (void)Unlink(lockFile_); }
 
  private:
-  int fd_;
+  Descriptor fd_;
   Bytes lockFile_;
 };
 
@@ -408,47 +413,12 @@ FileStatus PutReplacementInPlace(const Bytes& target, const Bytes& replacement, 
 
 // ---- The lock file of a book
 
-// The length of the longest start of `name`, of at most `limit` bytes, that cuts no character of
-// the set that file names are in: a lead byte goes with the byte after it (Shift_JIS, GBK, Big5),
-// a UTF-8 character with its continuation bytes; in the other sets a run of bytes of 0x80 and
-// above is taken whole (the characters of EUC-JP are made of such bytes alone).
-std::size_t WholeCharactersWithin(std::string_view name, std::size_t limit) {
-  const Bytes codeset = LocaleCodeset();
-  const std::vector<ByteRange> leadRanges = LeadByteRangesOfCodeset(codeset);
-  const bool utf8 = IsUtf8Codeset(codeset);
-  const auto byteAt = [name](std::size_t i) { return static_cast<unsigned char>(name[i]); };
-  const auto isLead = [&leadRanges](unsigned char byte) {
-    for (const ByteRange& range : leadRanges) {
-      if (byte >= range.first && byte <= range.last)
-        return true;
-    }
-    return false;
-  };
-  std::size_t end = 0;
-  while (end < name.size()) {
-    std::size_t next = end + 1;
-    if (!leadRanges.empty()) {
-      if (isLead(byteAt(end)))
-        ++next;
-    } else if (utf8) {
-      while (next < name.size() && (byteAt(next) & 0xC0) == 0x80)
-        ++next;
-    } else if (byteAt(end) >= 0x80) {
-      while (next < name.size() && byteAt(next) >= 0x80)
-        ++next;
-    }
-    if (next > limit)
-      break;
-    end = next;
-  }
-  return end;
-}
-
 // The name of the lock file of the file named `name`: "." + name + ".lock" where a name of that
-// length is allowed in the folder, else the name's first characters and a hash of the whole, as
-// long as a name may be: every book that the system allows has a lock file, and every run the
-// same one.
-Bytes LockFileName(const Bytes& name, const Bytes& folder) {
+// length is allowed in the folder, else the name's first whole characters (`leadBytes` are the
+// lead bytes of the names' set) and a hash of the whole, as long as a name may be: every book that
+// the system allows has a lock file, and every run the same one.
+Bytes LockFileName(const Bytes& name, const Bytes& folder,
+                   const std::vector<ByteRange>& leadBytes) {
   const long limit = RetryOnSignal([&] {
     errno = 0;
     return ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -458,15 +428,12 @@ Bytes LockFileName(const Bytes& name, const Bytes& folder) {
   lockName.append(name).append(".lock");
   if (lockName.size() <= longest)
     return lockName;
-  // FNV-1a, the same on every system.
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-  constexpr std::size_t kAroundPrefix = sizeof ".." - 1 + 16 + sizeof ".lock" - 1;
-  const std::size_t prefix =
-      WholeCharactersWithin(name, longest > kAroundPrefix ? longest - kAroundPrefix : 0);
+  const Bytes digits = NameHashDigits(name);
+  const std::size_t aroundPrefix = sizeof ".." - 1 + digits.size() + sizeof ".lock" - 1;
+  const HighBytes highBytes =
+      IsUtf8Codeset(LocaleCodeset()) ? HighBytes::kUtf8 : HighBytes::kInRuns;
+  const std::size_t prefix = WholeCharactersWithin(
+      name, longest > aroundPrefix ? longest - aroundPrefix : 0, leadBytes, highBytes);
   lockName = ".";
   lockName.append(name, 0, prefix).append(".").append(digits).append(".lock");
   return lockName;
@@ -488,93 +455,87 @@ mode_t LockFileMode(const Bytes& book, gid_t* group) {
 
 // Makes the lock file, with the book's permission bits and group (where this process may give
 // it): without a name until it has them and is locked, where the file system can do that, so that
-// no other run ever meets it otherwise; else under its name at once. The descriptor, or -1 with
+// no other run ever meets it otherwise; else under its name at once. The descriptor, or none with
 // errno (EEXIST where a lock file is there).
-int CreateLockFile(const Bytes& lockFile, const Bytes& book) {
+Descriptor CreateLockFile(const Bytes& lockFile, const Bytes& book) {
   gid_t group = static_cast<gid_t>(-1);
   const mode_t mode = LockFileMode(book, &group);
   // A lock file without them still holds the book for this run; one that a killed run leaves
   // may then keep others out, and the message says what to do.
-  const auto giveAccess = [&](int fd) {
-    (void)RetryOnSignal([&] { return ::fchown(fd, static_cast<uid_t>(-1), group); });
-    (void)RetryOnSignal([&] { return ::fchmod(fd, mode); });
-  };
-  int fd = Open(FolderOf(lockFile), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    giveAccess(fd);
-    int error = RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+  const auto giveAccess = [&](int fd) { (void)GiveGroupAndMode(fd, group, mode); };
+  Descriptor fd(Open(FolderOf(lockFile), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd.valid()) {
+    giveAccess(fd.get());
+    int error =
+        RetryOnSignal([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
     if (error == 0)
-      error = GiveName(fd, lockFile);
+      error = GiveName(fd.get(), lockFile);
     if (error != 0) {
-      CloseDescriptor(fd);
       errno = error;
-      return -1;
+      return Descriptor();
     }
     return fd;
   }
-  fd = Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd >= 0)
-    giveAccess(fd);
+  fd = Descriptor(Open(lockFile, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (fd.valid())
+    giveAccess(fd.get());
   return fd;
 }
 
 // Opens a lock file that another run made, never through a link and never anything but a file:
 // a link, a folder or a device planted where the lock file belongs is in the way, as is a lock
-// file that this run may not open (`*inTheWay`). -1 with errno where it cannot be opened.
-int OpenMadeLockFile(const Bytes& lockFile, bool* inTheWay) {
-  const int fd = Open(lockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+// file that this run may not open (`*inTheWay`). None with errno where it cannot be opened.
+Descriptor OpenMadeLockFile(const Bytes& lockFile, bool* inTheWay) {
+  Descriptor fd(Open(lockFile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
     *inTheWay =
         errno == EACCES || errno == EPERM || errno == ELOOP || errno == ENXIO || errno == ENODEV;
-    return -1;
+    return fd;
   }
   struct stat info {};
-  int error = Fstat(fd, &info) == 0 ? 0 : errno;
-  if (error == 0 && !S_ISREG(info.st_mode)) {
+  if (Fstat(fd.get(), &info) != 0)
+    return Descriptor();
+  if (!S_ISREG(info.st_mode)) {
     *inTheWay = true;
-    error = EACCES;  // as Windows answers for a folder
+    errno = EACCES;  // as Windows answers for a folder
+    return Descriptor();
   }
-  if (error == 0)
-    return fd;
-  CloseDescriptor(fd);
-  errno = error;
-  return -1;
+  return fd;
 }
 
 // Takes the lock file beside the book: the one that its name names when the lock is had, as a
 // holder removes it before letting it go. Waits as HoldForUpdate says.
 FileStatus HoldLockFile(const Bytes& lockFile, const Bytes& book,
-                        const std::function<void()>& waiting, int* held, bool* inTheWay) {
+                        const std::function<void()>& waiting, Descriptor* held, bool* inTheWay) {
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
   for (;;) {
     // A run that makes the lock file removes it again where it cannot lock it, so that no file
     // is left; a lock file that another run made is only ever removed by its holder.
     bool made = true;
-    int fd = CreateLockFile(lockFile, book);
-    if (fd < 0 && errno == EEXIST) {
+    Descriptor fd = CreateLockFile(lockFile, book);
+    if (!fd.valid() && errno == EEXIST) {
       made = false;
       fd = OpenMadeLockFile(lockFile, inTheWay);
-      if (fd < 0 && errno == ENOENT)
+      if (!fd.valid() && errno == ENOENT)
         continue;  // its holder removed it meanwhile
     }
-    if (fd < 0)
+    if (!fd.valid())
       return StatusOfOpenErrno(errno, lockFile);
-    if (RetryOnSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) {
+    if (RetryOnSignal([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0) {
       struct stat locked {};
       struct stat named {};
-      if (Fstat(fd, &locked) == 0 && Lstat(lockFile, &named) == 0 &&
+      if (Fstat(fd.get(), &locked) == 0 && Lstat(lockFile, &named) == 0 &&
           locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-        *held = fd;
+        *held = std::move(fd);
         return FileStatus::Ok();
       }
-      CloseDescriptor(fd);  // its holder removed it meanwhile: the next one is taken at once
-      continue;
+      continue;  // its holder removed it meanwhile: the next one is taken at once
     }
     const int error = errno;
     if (made && error != EWOULDBLOCK)
       (void)Unlink(lockFile);
-    CloseDescriptor(fd);
+    fd = Descriptor();  // closed before the wait
     if (error != EWOULDBLOCK)
       return StatusOfErrno(error);
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -709,8 +670,9 @@ class PosixFileSystem final : public FileSystem {
     // A lock file of its own beside the file, which the update replaces and which may not exist
     // yet: runs into other books of the folder go on meanwhile. The lock goes with the process,
     // however it ends; a lock file left by a run that was killed is taken by the next.
-    const Bytes lockPath = Beside(*file, LockFileName(NameOf(*file), FolderOf(*file)));
-    int fd = -1;
+    const Bytes lockPath =
+        Beside(*file, LockFileName(NameOf(*file), FolderOf(*file), FileNameLeadByteRanges()));
+    Descriptor fd;
     bool inTheWay = false;
     if (const FileStatus status = HoldLockFile(lockPath, *file, waiting, &fd, &inTheWay);
         !status.ok()) {
@@ -718,7 +680,7 @@ class PosixFileSystem final : public FileSystem {
         *lockFile = lockPath;
       return status;
     }
-    *lock = std::make_unique<PosixUpdateLock>(fd, lockPath);
+    *lock = std::make_unique<PosixUpdateLock>(std::move(fd), lockPath);
     return FileStatus::Ok();
   }
 

@@ -367,6 +367,37 @@ TEST(PosixFilesTest, AnotherMembersLockFileInASharedFolder) {
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{".AddressBook.lock", "AddressBook"}));
 }
 
+// A run of a user outside the book's group cannot give its lock file that group: the lock file
+// keeps the user's own group, which gains none of the rights meant for the book's.
+TEST(PosixFilesTest, ALockFileWhoseGroupCannotBeGivenGivesNoGroupRights) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only the superuser may act as other users";
+  }
+  TempFolder folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+  const Bytes book = folder / "AddressBook";
+  const Bytes lockFile = folder / ".AddressBook.lock";
+  WriteFile(book, "old\r\n");
+  ASSERT_EQ(::chown(book.c_str(), kSecondUser, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(book.c_str(), 0664), 0);
+  // The run is killed while it holds the book, so that its lock file stays to be looked at.
+  const int result = AsUser(kOtherUser, kOtherUser, kOtherUser, folder.path(), [&] {
+    std::unique_ptr<UpdateLock> lock;
+    const bool held = Hold(book, &lock).ok();
+    (void)lock.release();
+    return held ? 0 : 1;
+  });
+  if (NoOtherUser(result)) {
+    GTEST_SKIP() << "no other user can run here, or reach the temporary folder";
+  }
+  ASSERT_EQ(result, 0);
+  struct stat left {};
+  ASSERT_EQ(::stat(lockFile.c_str(), &left), 0);
+  EXPECT_EQ(left.st_uid, kOtherUser);
+  EXPECT_EQ(left.st_gid, kOtherUser);
+  EXPECT_EQ(ModeOf(left), 0604u);
+}
+
 // What stands under the lock file's name and is no file (planted in a folder that others may
 // write) is never followed nor changed: the hold fails and names it.
 TEST(PosixFilesTest, ALockFileThatIsNoFileIsInTheWay) {
@@ -495,7 +526,6 @@ TEST(PosixFilesTest, TheOlderBackupGoesOnlyWithASwapThatSucceeds) {
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
 }
 
-// A file is found where it is, and nothing is found where nothing is, a missing folder on the
 // In a folder with the sticky bit, another user's older backup cannot be set aside: the step
 // that failed says so, for the message to name the backup, and every file stays as it was.
 TEST(PosixFilesTest, AnotherUsersOlderBackupInAStickyFolderStays) {
@@ -531,6 +561,7 @@ TEST(PosixFilesTest, AnotherUsersOlderBackupInAStickyFolderStays) {
   EXPECT_EQ(NamesIn(folder.path()), (std::vector<Text>{"AddressBook", "AddressBook.bak"}));
 }
 
+// A file is found where it is, and nothing is found where nothing is, a missing folder on the
 // way included; where a folder on the way may not be searched, the path cannot be looked at.
 TEST(PosixFilesTest, FindingTellsNothingThereFromAPathThatCannotBeLookedAt) {
   TempFolder folder;

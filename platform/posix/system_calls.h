@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <type_traits>
+#include <utility>
 
 namespace selvane::platform {
 
@@ -32,5 +33,37 @@ inline int CloseDescriptor(int fd) {
   const int result = ::close(fd);
   return result != 0 && errno == EINTR ? 0 : result;
 }
+
+// A descriptor, closed when it goes; -1 where there is none. Closing it leaves errno as it was,
+// so that a function may set errno and return while its descriptor goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  ~Descriptor() { Close(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  void Close() {
+    if (fd_ < 0)
+      return;
+    const int error = errno;
+    CloseDescriptor(release());
+    errno = error;
+  }
+
+  int fd_ = -1;
+};
 
 }  // namespace selvane::platform

@@ -2,6 +2,7 @@
 enable_language(RC)
 
 add_library(selvane_platform STATIC
+  platform/lock_file_name.cpp
   platform/win32/win32_files.cpp
   platform/win32/win32_charsets.cpp
   platform/win32/win32_registry.cpp

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/lock_file_name.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_internal.h"
 
@@ -25,28 +26,6 @@ FileStatus LastError() {
   // A failed call always sets an error; should one not, it must still count as a failure.
   return FileStatus::Code(error != ERROR_SUCCESS ? static_cast<int>(error) : ERROR_GEN_FAILURE);
 }
-
-// Closes a file handle when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (valid())
-      CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  FileStatus Close() {
-    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-    return CloseHandle(handle) ? FileStatus::Ok() : LastError();
-  }
-
- private:
-  HANDLE handle_;
-};
 
 class Win32InputFile final : public InputFile {
  public:
@@ -72,10 +51,10 @@ class Win32InputFile final : public InputFile {
     return FileStatus::Ok();
   }
 
-  FileStatus Close() override { return file_.Close(); }
+  FileStatus Close() override { return file_.Close() ? FileStatus::Ok() : LastError(); }
 
  private:
-  FileHandle file_;
+  win32::Handle file_;
 };
 
 class Win32OutputFile final : public OutputFile {
@@ -100,10 +79,10 @@ class Win32OutputFile final : public OutputFile {
     return FlushFileBuffers(file_.get()) ? FileStatus::Ok() : LastError();
   }
 
-  FileStatus Close() override { return file_.Close(); }
+  FileStatus Close() override { return file_.Close() ? FileStatus::Ok() : LastError(); }
 
  private:
-  FileHandle file_;
+  win32::Handle file_;
 };
 
 // The text in UTF-16, converted from the ANSI code page as the system's ANSI functions do.
@@ -237,16 +216,21 @@ std::optional<Bytes> Ansi(const std::wstring& wide) {
   return text;
 }
 
+// The attributes of the entry at the path; INVALID_FILE_ATTRIBUTES where there is none.
+DWORD AttributesOf(const Bytes& path) {
+  const SystemPath name(path);
+  return name.extended() ? GetFileAttributesW(name.wide().c_str())
+                         : GetFileAttributesA(name.ansi());
+}
+
 // The file that a symbolic link at `path` names; the path itself for any other entry, and for a
 // link that names nothing (there is no file to follow it to).
 Bytes FileBehindLinks(const Bytes& path) {
-  const SystemPath name(path);
-  const DWORD attributes =
-      name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
     return path;
-  const FileHandle file(OpenFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  const win32::Handle file(OpenFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
   if (!file.valid())
     return path;
   std::wstring target(MAX_PATH, L'\0');
@@ -285,13 +269,6 @@ Bytes NewNameBeside(const Bytes& target, const char* extension) {
          extension;
 }
 
-// The attributes of the entry at the path; INVALID_FILE_ATTRIBUTES where there is none.
-DWORD AttributesOf(const Bytes& path) {
-  const SystemPath name(path);
-  return name.extended() ? GetFileAttributesW(name.wide().c_str())
-                         : GetFileAttributesA(name.ansi());
-}
-
 // The most bytes of a book's name that a shortened lock file name keeps: with the rest, a name
 // of no more than 95 characters, which takes at most 223 bytes in UTF-8.
 constexpr std::size_t kShortenedNameBytes = 64;
@@ -306,21 +283,9 @@ Bytes LockPathOf(const Bytes& file, bool shortened) {
   const Bytes name = file.substr(folder.size());
   if (!shortened)
     return folder + "~" + name + ".selvane-lock";
-  std::size_t prefix = 0;
-  while (prefix < name.size()) {
-    const bool pair = IsDBCSLeadByte(static_cast<BYTE>(name[prefix])) && prefix + 1 < name.size();
-    const std::size_t next = prefix + (pair ? 2 : 1);
-    if (next > kShortenedNameBytes)
-      break;
-    prefix = next;
-  }
-  // FNV-1a, the same on every system.
-  unsigned long long hash = 0xCBF29CE484222325ull;
-  for (const char c : name)
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  Bytes digits;
-  for (int shift = 60; shift >= 0; shift -= 4)
-    digits += HexDigit(static_cast<unsigned>(hash >> shift));
+  const std::size_t prefix = WholeCharactersWithin(name, kShortenedNameBytes,
+                                                   win32::AnsiLeadByteRanges(), HighBytes::kAlone);
+  const Bytes digits = NameHashDigits(name);
   return folder + "~" + name.substr(0, prefix) + "." + digits + ".selvane-lock";
 }
 
@@ -331,7 +296,7 @@ class Win32UpdateLock final : public UpdateLock {
   explicit Win32UpdateLock(HANDLE handle) : file_(handle) {}
 
  private:
-  FileHandle file_;
+  win32::Handle file_;
 };
 
 // ReplaceKeepingBackup where no file has the backup name.
@@ -402,9 +367,7 @@ class Win32FileSystem final : public FileSystem {
   }
 
   FileStatus FindFile(const Bytes& path, bool* found) override {
-    const SystemPath name(path);
-    const DWORD attributes =
-        name.extended() ? GetFileAttributesW(name.wide().c_str()) : GetFileAttributesA(name.ansi());
+    const DWORD attributes = AttributesOf(path);
     *found = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     if (attributes != INVALID_FILE_ATTRIBUTES)
       return FileStatus::Ok();
@@ -552,9 +515,9 @@ class Win32FileSystem final : public FileSystem {
     if (SameFileName(AbsolutePath(a), AbsolutePath(b)))
       return true;
     const auto identity = [](const Bytes& path) -> std::optional<BY_HANDLE_FILE_INFORMATION> {
-      const FileHandle file(OpenFile(path, FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+      const win32::Handle file(OpenFile(path, FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
       BY_HANDLE_FILE_INFORMATION information{};
       if (!file.valid() || !GetFileInformationByHandle(file.get(), &information))
         return std::nullopt;
@@ -572,6 +535,19 @@ class Win32FileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+win32::Handle::~Handle() {
+  if (valid())
+    CloseHandle(handle_);
+}
+
+bool win32::Handle::valid() const {
+  return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+}
+
+bool win32::Handle::Close() {
+  return CloseHandle(std::exchange(handle_, nullptr)) != 0;
+}
 
 std::vector<ByteRange> win32::AnsiLeadByteRanges() {
   std::vector<ByteRange> ranges;

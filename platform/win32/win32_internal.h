@@ -27,6 +27,23 @@ std::unique_ptr<RegistryKey> OpenCurrentUserKey(const Bytes& path);
 // The lead-byte ranges of the ANSI code page; empty without double-byte support.
 std::vector<ByteRange> AnsiLeadByteRanges();
 
+// A handle of the system's (a HANDLE: a file, an event), closed when it goes. Null and
+// INVALID_HANDLE_VALUE, which the system gives for none as the kind of object goes, are none.
+class Handle {
+ public:
+  explicit Handle(void* handle) : handle_(handle) {}
+  ~Handle();
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const;
+  void* get() const { return handle_; }
+  // Closes it now: false, with the system's last error, where that fails.
+  bool Close();
+
+ private:
+  void* handle_;
+};
+
 // A GDI font (an HFONT), deleted when it goes.
 class Font {
  public:

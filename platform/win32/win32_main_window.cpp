@@ -213,21 +213,15 @@ class Window {
 class Event {
  public:
   Event() : event_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Event() {
-    if (event_ != nullptr)
-      CloseHandle(event_);
-  }
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
 
-  HANDLE get() const { return event_; }
+  HANDLE get() const { return event_.get(); }
   void Set() {
-    if (event_ != nullptr)
-      SetEvent(event_);
+    if (event_.valid())
+      SetEvent(event_.get());
   }
 
  private:
-  HANDLE event_;
+  Handle event_;
 };
 
 }  // namespace
@@ -390,6 +384,7 @@ void MainWindow::Run(const MainWindowSettings& settings, MainWindowEvents& event
   State& state = *state_;
   state.settings = &settings;
   state.closeRequested = false;
+  state.runReturned = false;
   state.thread = GetCurrentThreadId();
   state.labelText = settings.labelCaption;
   state.read = 0;
