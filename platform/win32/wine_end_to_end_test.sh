@@ -75,7 +75,7 @@ expect_exit() {
   while kill -0 "$programPid" 2>/dev/null; do
     tries=$((tries + 1))
     if [ "$tries" -gt 300 ]; then
-      fail "the program did not end"
+      fail "the program did not end ($(screen_state))"
       return 1
     fi
     sleep 0.1
@@ -98,7 +98,18 @@ find_window() {
     tries=$((tries + 1))
     sleep 0.1
   done
-  fail "no window \"$title\""
+  fail "no window \"$title\" ($(screen_state))"
+}
+
+# What is on the screen and whether the program still runs, for a failure's message.
+screen_state() {
+  local window titles=""
+  for window in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    titles+=" \"$(xdotool getwindowname "$window" 2>/dev/null)\""
+  done
+  local running=no
+  [ -n "$programPid" ] && kill -0 "$programPid" 2>/dev/null && running=yes
+  echo "windows:${titles:- none}; program running: $running"
 }
 
 # Whether a window of that title is on the screen now; gives its id.
