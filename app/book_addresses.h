@@ -48,7 +48,8 @@ class AddressKeys {
  public:
   explicit AddressKeys(std::uint64_t payloadBits);
 
-  // The key of the address, ASCII letters in either case: its bits in `payloadBits` are 0.
+  // The key of the address, ASCII letters in either case (AsciiCaseFold): its bits in
+  // `payloadBits` are 0.
   std::uint64_t KeyOf(std::string_view address) const;
   // The slot of the key; null where it is not in the table.
   std::uint64_t* Find(std::uint64_t key);
@@ -66,6 +67,10 @@ class AddressKeys {
   std::size_t Home(std::uint64_t key) const {
     return static_cast<std::size_t>(key >> shift_);
   }
+  // The key of the address's bytes, each word of them folded by `Fold`; every word read is
+  // or-ed into `bytesSeen` as it was, so that a byte of the other half of the code page shows.
+  template <std::uint64_t (*Fold)(std::uint64_t)>
+  std::uint64_t KeyOfBytes(std::string_view address, std::uint64_t* bytesSeen) const;
   void Grow();
 
   const std::uint64_t payloadBits_;
@@ -73,6 +78,7 @@ class AddressKeys {
   std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;
   unsigned shift_ = 64;
+  mutable Text folded_;  // an address that is not all ASCII, its letters folded
 };
 
 // The addresses that --skip-existing leaves out: the previous book's and those of the entries

@@ -137,9 +137,11 @@ TEST(KnownAddressesTest, SkipsWhatTheBookOrAnEarlierEntryHas) {
   }
 }
 
-// Only ASCII letters meet their other case: the bytes around them, and those of the other half
-// of the code page, are compared as they are. Lengths around the eight bytes taken at a time.
+// Only ASCII letters meet their other case: the bytes around them, those of the other half of
+// the code page and the second bytes of double-byte characters are compared as they are.
+// Lengths around the eight bytes taken at a time.
 TEST(KnownAddressesTest, OnlyAsciiLettersAreComparedInEitherCase) {
+  testing::ScopedLeadBytes cp932(CodePage932LeadBytes());
   struct Case {
     Text a;
     Text b;
@@ -158,6 +160,13 @@ TEST(KnownAddressesTest, OnlyAsciiLettersAreComparedInEitherCase) {
       {"\xE1@x", "\xC1@x", false},
       {"\x82\x81@x", "\x82\x61@x", false},  // ａ (82 81) is no a
       {"\x82\x81@x", "\x82\x81@X", true},
+      {"\x83\x41@x", "\x83\x61@x", false},  // ア (83 41) is no ヂ (83 61)
+      {"\x93\x63@y", "\x93\x43@y", false},  // 田 (93 63) is no 鼎 (93 43)
+      {"\x83\x61@x", "\x83\x61@X", true},
+      {"\x83\x61\x83\x61@example.jp", "\x83\x61\x83\x41@example.jp", false},
+      {"abcdefghijklmnop\x83\x61@x", "ABCDEFGHIJKLMNOP\x83\x61@X", true},
+      {"abcdefghijklmnop\x83\x61@x", "ABCDEFGHIJKLMNOP\x83\x41@X", false},
+      {"\x83\x83\x61", "\x83\x83\x41", true},  // 83 83 is ャ: the a after it is a letter
       {"abc", "abcd", false},
       {"abcdefgh", "abcdefgh\0"s, false},
       {"abcdefghijklmnopq", "abcdefghijklmnopr", false},

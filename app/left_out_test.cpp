@@ -174,6 +174,19 @@ TEST_F(LeftOutTest, TheSentencesComeInTheirOrder) {
             Escaped(kDone + kBackedUp + Added(1) + WithoutAddress(1) + Skipped(1) + converted));
 }
 
+// The second byte of a double-byte character is no letter: ヂ (83 61) is not ア (83 41), though
+// 0x61 is a, so neither the count nor --skip-existing takes one for the other.
+TEST_F(LeftOutTest, SecondBytesOfDoubleByteCharactersAreNoLetters) {
+  const Text previous = "Old: \x83\x41@x\r\n";
+  WriteFile(book, previous);
+  EXPECT_EQ(Import("A,\x83\x61@x\r\n"), kExitConverted);
+  EXPECT_EQ(Message(), Escaped(kDone + kBackedUp + Added(1)));
+  WriteFile(book, previous);
+  EXPECT_EQ(Import("A,\x83\x61@x\r\nB,\x83\x61@X\r\n", {"--skip-existing"}), kExitConverted);
+  EXPECT_EQ(Message(), Escaped(kDone + kBackedUp + Added(1) + Skipped(1)));
+  EXPECT_EQ(ReadFile(book), "A: \x83\x61@x\r\n" + previous);
+}
+
 TEST_F(LeftOutTest, NothingIsToldWhereTheBookHasNoneOfTheAddresses) {
   for (const bool bookExists : {false, true}) {
     std::filesystem::remove(book);
