@@ -122,22 +122,36 @@ std::optional<std::string_view> AddressOfLine(std::string_view line) {
 
 void LineAddresses::Feed(std::string_view piece, const OnAddress& onAddress) {
   std::size_t start = 0;
-  if (!partial_.empty()) {
+  if (!partial_.empty() || overlong_) {
     const std::size_t end = FirstLineBreak(piece, 0);
-    partial_.append(piece.substr(0, end));
+    Hold(piece.substr(0, end));
     if (end == piece.size())
       return;
     Finish(onAddress);
     start = end + 1;
   }
   start = FeedLines(piece, start, onAddress);
-  partial_.assign(piece.substr(start));
+  Hold(piece.substr(start));
 }
 
 void LineAddresses::Finish(const OnAddress& onAddress) {
-  if (const std::optional<std::string_view> address = AddressOfLine(partial_))
-    onAddress(*address);
+  if (!overlong_) {
+    if (const std::optional<std::string_view> address = AddressOfLine(partial_))
+      onAddress(*address);
+  }
   partial_.clear();
+  overlong_ = false;
+}
+
+void LineAddresses::Hold(std::string_view bytes) {
+  if (overlong_)
+    return;
+  if (bytes.size() > largestLine_ - partial_.size()) {
+    Text().swap(partial_);  // the memory goes too
+    overlong_ = true;
+    return;
+  }
+  partial_.append(bytes);
 }
 
 std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
@@ -147,7 +161,8 @@ std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
   // The line's address is [first, end); the line ends at `lineEnd`. A LF right after a CR goes
   // with it: the empty line between them has no address.
   const auto endLine = [&](std::size_t first, std::size_t end, std::size_t lineEnd) {
-    if (first != 0 && !bytes.substr(start, lineEnd - start).starts_with(kGroupHeader))
+    if (first != 0 && lineEnd - start <= largestLine_ &&
+        !bytes.substr(start, lineEnd - start).starts_with(kGroupHeader))
       onAddress(bytes.substr(first, end - first));
     start = lineEnd + (p[lineEnd] == '\r' && lineEnd + 1 < size && p[lineEnd + 1] == '\n' ? 2 : 1);
   };

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/held_text.h"
 #include "text/text.h"
 
 namespace selvane {
@@ -22,10 +23,12 @@ std::optional<std::string_view> AddressOfLine(std::string_view line);
 
 // The address of each line of bytes that come in pieces: every CR and every LF ends a line (the
 // empty line between a CR and its LF has no address), and the address is what AddressOfLine
-// gives. Most lines are read off the bits of their first 64 bytes.
+// gives. Most lines are read off the bits of their first 64 bytes. A line longer than
+// `largestLine` has none: no entry's address is that long, and no more of it is held.
 class LineAddresses {
  public:
   using OnAddress = std::function<void(std::string_view)>;
+  explicit LineAddresses(std::size_t largestLine = kLargestHeld) : largestLine_(largestLine) {}
   // Hands the address of each line that ends in the piece to `onAddress`.
   void Feed(std::string_view piece, const OnAddress& onAddress);
   // Hands on the address of the last line, where it has no line end.
@@ -36,7 +39,13 @@ class LineAddresses {
   // line begins, which has no line end.
   std::size_t FeedLines(std::string_view bytes, std::size_t start, const OnAddress& onAddress);
 
-  Text partial_;  // the start of a line that the next piece goes on with
+  // Holds these bytes of the line that the next piece goes on with, or passes over the line
+  // once it is longer than `largestLine_`.
+  void Hold(std::string_view bytes);
+
+  const std::size_t largestLine_;
+  Text partial_;           // the start of a line that the next piece goes on with
+  bool overlong_ = false;  // the line is longer than `largestLine_`: its bytes are passed over
 };
 
 // Addresses as keys of 64 bits, from a hash seeded anew for each run (so that no file can be

@@ -79,6 +79,26 @@ TEST(LineAddressesTest, FindsWhatAddressOfLineFinds) {
   }
 }
 
+// A line longer than the bound has no address, however its pieces come, and no more of it is
+// held; the lines after it have theirs.
+TEST(LineAddressesTest, ALineOverTheBoundHasNoAddress) {
+  constexpr std::size_t kBound = 24;
+  const Text atBound = "At: " + Text(kBound - 6, 'b') + "@x";      // kBound bytes
+  const Text overBound = "Over: " + Text(kBound - 7, 'c') + "@x";  // one more
+  const Text text = "A: a@x\r\n" + atBound + "\r\n" + overBound + "\r\nB: b@y\n" + overBound +
+                    "\n" + overBound + "\rC: c@z\r\n" + overBound;
+  const std::vector<Text> expected = {"a@x", atBound.substr(4), "b@y", "c@z"};
+  for (std::size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize) {
+    std::vector<Text> found;
+    const auto onAddress = [&found](std::string_view address) { found.emplace_back(address); };
+    LineAddresses lines(kBound);
+    for (std::size_t at = 0; at < text.size(); at += pieceSize)
+      lines.Feed(std::string_view(text).substr(at, pieceSize), onAddress);
+    lines.Finish(onAddress);
+    ASSERT_EQ(found, expected) << "pieces of " << pieceSize;
+  }
+}
+
 // The count of the entries whose address a line of the book has, the book taken in pieces.
 std::size_t AlsoInBook(const std::vector<Text>& entries, const Text& book, std::size_t piece = 7) {
   BookAddressCount count;
