@@ -326,11 +326,17 @@ void AddressKeys::Grow() {
   }
 }
 
-void KnownAddresses::LearnBookLine(std::string_view line) {
-  if (const std::optional<std::string_view> address = AddressOfLine(line)) {
-    bool added = false;
-    keys_.Insert(keys_.KeyOf(*address), &added);
-  }
+void KnownAddresses::TakeBook(std::string_view bytes) {
+  bookLines_.Feed(bytes, [this](std::string_view address) { Learn(address); });
+}
+
+void KnownAddresses::FinishBook() {
+  bookLines_.Finish([this](std::string_view address) { Learn(address); });
+}
+
+void KnownAddresses::Learn(std::string_view address) {
+  bool added = false;
+  keys_.Insert(keys_.KeyOf(address), &added);
 }
 
 bool KnownAddresses::Admit(std::string_view entry) {

@@ -95,13 +95,18 @@ class AddressKeys {
 class KnownAddresses {
  public:
   KnownAddresses() : keys_(0) {}
-  // Before the first entry: a line of the previous book.
-  void LearnBookLine(std::string_view line);
+  // Before the first entry: the bytes of the previous book, as they come.
+  void TakeBook(std::string_view bytes);
+  // After the book's last bytes.
+  void FinishBook();
   // An entry line: false where its address is known, as it is from then on.
   bool Admit(std::string_view entry);
 
  private:
+  void Learn(std::string_view address);
+
   AddressKeys keys_;
+  LineAddresses bookLines_;
 };
 
 // Counts the entries whose address the previous book has: the entries are taken as they come,

@@ -136,9 +136,9 @@ TEST(BookAddressCountTest, CountsEveryRepetitionOfAnAddress) {
 
 TEST(KnownAddressesTest, SkipsWhatTheBookOrAnEarlierEntryHas) {
   KnownAddresses known;
-  known.LearnBookLine("GROUP Import202612311200");
-  known.LearnBookLine("Old: Known@Example.JP\t0\t\t\t\t\tnote");
-  known.LearnBookLine("END GROUP");
+  known.TakeBook("GROUP Import202612311200\r\nOld: Known@Exa");
+  known.TakeBook("mple.JP\t0\t\t\t\t\tnote\r\nEND GROUP");
+  known.FinishBook();
   struct Case {
     std::string_view entry;
     bool admitted;

@@ -312,11 +312,12 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
           book->CountAddresses(*bookCount);
       }
     } else {
-      const auto learn = [&known](std::string_view line) { known.LearnBookLine(line); };
+      const auto learn = [&known](std::string_view bytes) { known.TakeBook(bytes); };
       if (book)
         book->ReadPreviousBook(learn);  // holding the book from now on
       else
-        ReadBookLines(system, choice.book, learn);
+        ReadBookBytes(system, choice.book, learn);
+      known.FinishBook();
     }
     entries.OnAdd = [&] {
       const std::string_view entry = entries[entries.Count() - 1];
@@ -350,7 +351,8 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     if (book)
       backupPath = book->Save(entries);
     else if (bookCount)
-      CountAgainstBook(system, choice.book, *bookCount);
+      ReadBookBytes(system, choice.book,
+                    [&bookCount](std::string_view bytes) { bookCount->TakeBook(bytes); });
     if (bookCount)
       counts.alsoInBook = bookCount->Finish();
   }

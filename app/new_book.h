@@ -41,9 +41,9 @@ class NewBook {
   // book.
   Text Save(EntryLines& entries);
 
-  // Holds the book from now on, and hands each line of the previous book to `onLine`: for a run
-  // that must know the book before its first entry. The save reads the book again.
-  void ReadPreviousBook(const std::function<void(std::string_view)>& onLine);
+  // Holds the book from now on, and hands the previous book's bytes to `onBytes` as ReadBookBytes
+  // does: for a run that must know the book before its first entry. The save reads it again.
+  void ReadPreviousBook(const std::function<void(std::string_view)>& onBytes);
 
   // The previous book's bytes go to `count` too, as Save copies them.
   void CountAddresses(BookAddressCount& count) { count_ = &count; }
@@ -66,11 +66,9 @@ class NewBook {
   BookAddressCount* count_ = nullptr;
 };
 
-// Hands each line of the book to `onLine`, as a run that writes it would read it (NUL bytes
-// kept); a book that does not exist has none.
-void ReadBookLines(platform::FileSystem& files, const Text& bookPath,
-                   const std::function<void(std::string_view)>& onLine);
-// Hands the book's bytes to `count` as Save would copy them, writing nothing.
-void CountAgainstBook(platform::FileSystem& files, const Text& bookPath, BookAddressCount& count);
+// Hands the book's bytes to `onBytes` as Save copies them (NUL bytes kept, line ends made
+// CR LF), writing nothing; a book that does not exist has none.
+void ReadBookBytes(platform::FileSystem& files, const Text& bookPath,
+                   const std::function<void(std::string_view)>& onBytes);
 
 }  // namespace selvane
