@@ -302,15 +302,14 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     std::optional<NewBook> book;  // none in a dry run, which reads the book only
     if (!choice.dryRun)
       book.emplace(system, choice.book);
-    // Where every entry is added, the entries are counted against the previous book, if there
-    // is one; with --skip-existing the book is known before the first entry.
+    // Where every entry is added, the entries are counted against the previous book as it is
+    // copied (none where there is no book, which may come only while the run waits to hold it);
+    // with --skip-existing the book is known before the first entry.
     std::optional<BookAddressCount> bookCount;
     if (!choice.skipExisting) {
-      if (system.FileExists(choice.book)) {
-        bookCount.emplace();
-        if (book)
-          book->CountAddresses(*bookCount);
-      }
+      bookCount.emplace();
+      if (book)
+        book->CountAddresses(*bookCount);
     } else {
       const auto learn = [&known](std::string_view bytes) { known.TakeBook(bytes); };
       if (book)

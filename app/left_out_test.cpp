@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +198,40 @@ TEST_F(LeftOutTest, NothingIsToldWhereTheBookHasNoneOfTheAddresses) {
     EXPECT_EQ(Import("A,a@x\r\n"), kExitConverted);
     EXPECT_EQ(Message(), Escaped(kDone + (bookExists ? kBackedUp : Text()) + Added(1)));
   }
+}
+
+// Files where the book appears while the run waits to hold it, as when another run that was
+// writing it first puts it in place.
+class BookMadeWhileWaiting final : public platform::FileSystemWrapper {
+ public:
+  BookMadeWhileWaiting(Text book, Text bytes)
+      : platform::FileSystemWrapper(platform::SystemFileSystem()),
+        book_(std::move(book)),
+        bytes_(std::move(bytes)) {}
+
+  platform::FileStatus HoldForUpdate(const Text& path, std::unique_ptr<platform::UpdateLock>* lock,
+                                     Text* file, Text* lockFile,
+                                     const std::function<void()>& waiting) override {
+    WriteFile(book_, bytes_);
+    return platform::FileSystemWrapper::HoldForUpdate(path, lock, file, lockFile, waiting);
+  }
+
+ private:
+  const Text book_;
+  const Text bytes_;
+};
+
+TEST_F(LeftOutTest, TheBookThatAnotherRunMadeWhileThisOneWaitedIsCounted) {
+  WriteFile(source, "A,a@x\r\nB,b@y\r\n");
+  BookMadeWhileWaiting files(book, "Old: a@x\r\n");
+  platform::ScriptedPlatform waiting(files);
+  waiting.leadByteRanges = system.leadByteRanges;
+  waiting.commandLine = std::vector<Text>{source, book};
+  EXPECT_EQ(RunProgram(waiting), kExitConverted);
+  ASSERT_EQ(waiting.boxes.size(), 1u);
+  EXPECT_EQ(Escaped(waiting.boxes[0].message.Flat()),
+            Escaped(kDone + kBackedUp + Added(2) + AlsoInBook(1)));
+  EXPECT_EQ(ReadFile(book), kHeader + "\r\nA: a@x\r\nB: b@y\r\nEND GROUP\r\nOld: a@x\r\n");
 }
 
 // A second import of the same export is told; with --skip-existing it ends as a source without
