@@ -117,17 +117,18 @@ Text WithNumber(std::string_view message, std::size_t number) {
 }
 
 // The sentences that follow the count of the entries added: which of them the previous book
-// has, then what the run left out. Each on a line of its own.
+// has, or with --skip-existing which the run left out as known (in the same place, as a run
+// tells one or the other); then the contacts without an address. Each on a line of its own.
 platform::ScreenText LeftOutSentences(const EntryCounts& counts) {
   platform::ScreenText sentences;
   if (counts.alsoInBook > 0)
     sentences.Append("\r\n").Append(WithNumber(messages::kAlsoInPreviousBook, counts.alsoInBook));
+  if (counts.skipped > 0)
+    sentences.Append("\r\n").Append(WithNumber(messages::kSkippedKnownAddresses, counts.skipped));
   if (counts.withoutAddress > 0) {
     sentences.Append("\r\n").Append(
         WithNumber(messages::kContactsWithoutAddress, counts.withoutAddress));
   }
-  if (counts.skipped > 0)
-    sentences.Append("\r\n").Append(WithNumber(messages::kSkippedKnownAddresses, counts.skipped));
   return sentences;
 }
 

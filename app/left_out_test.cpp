@@ -153,8 +153,9 @@ TEST_F(LeftOutTest, TellsHowManyContactsHadNoAddress) {
   }
 }
 
-// The sentences come in their order: what the book has of the entries, the contacts without an
-// address, what --skip-existing left out; then what the conversion of the source says.
+// The sentences come in their order: what the book has of the entries or, in its place, what
+// --skip-existing left out; the contacts without an address; then what the conversion of the
+// source says.
 TEST_F(LeftOutTest, TheSentencesComeInTheirOrder) {
   WriteFile(book, "Old: a@x\r\n");
   source = folder / "in.vcf";
@@ -173,7 +174,7 @@ TEST_F(LeftOutTest, TheSentencesComeInTheirOrder) {
   system.boxes.clear();
   Start({source, book, "--skip-existing"});
   EXPECT_EQ(Message(),
-            Escaped(kDone + kBackedUp + Added(1) + WithoutAddress(1) + Skipped(1) + converted));
+            Escaped(kDone + kBackedUp + Added(1) + Skipped(1) + WithoutAddress(1) + converted));
 }
 
 // The second byte of a double-byte character is no letter: ヂ (83 61) is not ア (83 41), though
