@@ -304,8 +304,9 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     if (!choice.dryRun)
       book.emplace(system, choice.book);
     // Where every entry is added, the entries are counted against the previous book as it is
-    // copied (none where there is no book, which may come only while the run waits to hold it);
-    // with --skip-existing the book is known before the first entry.
+    // copied: until the book is held, whether there is one is not known (another run may put
+    // it in place while this one waits). With --skip-existing the book is known before the
+    // first entry.
     std::optional<BookAddressCount> bookCount;
     if (!choice.skipExisting) {
       bookCount.emplace();
@@ -322,7 +323,8 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     entries.OnAdd = [&] {
       const std::string_view entry = entries[entries.Count() - 1];
       if (bookCount) {
-        bookCount->AddEntry(entry);
+        if (!book || book->MayCopyPreviousBook())
+          bookCount->AddEntry(entry);
       } else if (choice.skipExisting && !known.Admit(entry)) {
         entries.RemoveLast();
         ++counts.skipped;

@@ -47,6 +47,9 @@ class NewBook {
 
   // The previous book's bytes go to `count` too, as Save copies them.
   void CountAddresses(BookAddressCount& count) { count_ = &count; }
+  // Whether Save may yet copy a previous book: false once the save has begun without one, so
+  // that a run into a new book need not count its entries.
+  bool MayCopyPreviousBook() const { return !replacement_ || existingBook_.has_value(); }
 
  private:
   void Hold();
