@@ -109,25 +109,20 @@ struct EntryCounts {
   std::size_t skipped = 0;         // lines left out, their address known already
 };
 
-// The message with its "%d" made the number.
-Text WithNumber(std::string_view message, std::size_t number) {
-  Text text(message);
-  text.replace(text.find("%d"), 2, std::to_string(number));
-  return text;
-}
-
 // The sentences that follow the count of the entries added: which of them the previous book
 // has, or with --skip-existing which the run left out as known (in the same place, as a run
 // tells one or the other); then the contacts without an address. Each on a line of its own.
 platform::ScreenText LeftOutSentences(const EntryCounts& counts) {
   platform::ScreenText sentences;
   if (counts.alsoInBook > 0)
-    sentences.Append("\r\n").Append(WithNumber(messages::kAlsoInPreviousBook, counts.alsoInBook));
+    sentences.Append("\r\n").Append(
+        FormatWithNumber(messages::kAlsoInPreviousBook, counts.alsoInBook));
   if (counts.skipped > 0)
-    sentences.Append("\r\n").Append(WithNumber(messages::kSkippedKnownAddresses, counts.skipped));
+    sentences.Append("\r\n").Append(
+        FormatWithNumber(messages::kSkippedKnownAddresses, counts.skipped));
   if (counts.withoutAddress > 0) {
     sentences.Append("\r\n").Append(
-        WithNumber(messages::kContactsWithoutAddress, counts.withoutAddress));
+        FormatWithNumber(messages::kContactsWithoutAddress, counts.withoutAddress));
   }
   return sentences;
 }
@@ -147,7 +142,7 @@ platform::ScreenText CompletionMessage(platform::Platform& system, const Text& b
         .Append(messages::kSavedAs);
   }
   return message.Append("\r\n")
-      .Append(WithNumber(messages::kEntriesAdded, counts.added))
+      .Append(FormatWithNumber(messages::kEntriesAdded, counts.added))
       .Append(LeftOutSentences(counts))
       .Append(conversionReport);
 }
@@ -159,7 +154,7 @@ platform::ScreenText DryRunMessage(const EntryCounts& counts,
       .Append("\r\n")
       .Append(messages::kBookUnchanged)
       .Append("\r\n")
-      .Append(WithNumber(messages::kEntriesCanBeAdded, counts.added))
+      .Append(FormatWithNumber(messages::kEntriesCanBeAdded, counts.added))
       .Append(LeftOutSentences(counts))
       .Append(conversionReport);
 }
