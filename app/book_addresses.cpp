@@ -63,13 +63,17 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-std::uint64_t RandomSeed() {
+// Seeds for the hash of a run's keys, from one source of randomness.
+void RandomSeeds(std::uint64_t (&seeds)[3]) {
   try {
     std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    for (std::uint64_t& seed : seeds)
+      seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
   } catch (const std::exception&) {
     // No source of randomness: the keys are still right, only foreseeable.
-    return 0x9E3779B97F4A7C15ull;
+    std::uint64_t fixed = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t& seed : seeds)
+      seed = fixed *= 0xBF58476D1CE4E5B9ull;
   }
 }
 
@@ -228,8 +232,9 @@ std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
 }
 
 AddressKeys::AddressKeys(std::uint64_t payloadBits) : payloadBits_(payloadBits) {
+  RandomSeeds(seeds_);
   for (std::uint64_t& seed : seeds_)
-    seed = RandomSeed() | 1;
+    seed |= 1;
 }
 
 std::uint64_t AddressKeys::KeyOf(std::string_view address) const {

@@ -289,7 +289,6 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
 
   EntryLines entries;
   EntryCounts counts;
-  KnownAddresses known;  // with --skip-existing
   Text backupPath;
   platform::ScreenText conversionReport;
   {
@@ -303,24 +302,26 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     // it in place while this one waits). With --skip-existing the book is known before the
     // first entry.
     std::optional<BookAddressCount> bookCount;
+    std::optional<KnownAddresses> known;
     if (!choice.skipExisting) {
       bookCount.emplace();
       if (book)
         book->CountAddresses(*bookCount);
     } else {
-      const auto learn = [&known](std::string_view bytes) { known.TakeBook(bytes); };
+      known.emplace();
+      const auto learn = [&known](std::string_view bytes) { known->TakeBook(bytes); };
       if (book)
         book->ReadPreviousBook(learn);  // holding the book from now on
       else
         ReadBookBytes(system, choice.book, learn);
-      known.FinishBook();
+      known->FinishBook();
     }
     entries.OnAdd = [&] {
       const std::string_view entry = entries[entries.Count() - 1];
       if (bookCount) {
         if (!book || book->MayCopyPreviousBook())
           bookCount->AddEntry(entry);
-      } else if (choice.skipExisting && !known.Admit(entry)) {
+      } else if (!known->Admit(entry)) {
         entries.RemoveLast();
         ++counts.skipped;
         return;
