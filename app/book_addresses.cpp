@@ -113,8 +113,6 @@ std::uint64_t SixtyFourBytesEqual(const char* bytes, char c) {
 }  // namespace
 
 std::optional<std::string_view> AddressOfLine(std::string_view line) {
-  if (line.starts_with(kGroupHeader) || line == kGroupEnd)
-    return std::nullopt;
   std::size_t colon = FindFirst(line, 0, ':');
   while (colon + 1 < line.size() && line[colon + 1] != ' ')
     colon = FindFirst(line, colon + 1, ':');
@@ -139,7 +137,7 @@ void LineAddresses::Feed(std::string_view piece, const OnAddress& onAddress) {
 }
 
 void LineAddresses::Finish(const OnAddress& onAddress) {
-  if (!overlong_) {
+  if (!overlong_ && !partial_.starts_with(kGroupHeader) && partial_ != kGroupEnd) {
     if (const std::optional<std::string_view> address = AddressOfLine(partial_))
       onAddress(*address);
   }

@@ -17,14 +17,15 @@
 
 namespace selvane {
 
-// The address of an entry line or of a line of a book; nothing for a line that has none (the
-// group's header and end, a line without ": ").
+// The address of an entry line; nothing for a line without ": ". An entry may be named
+// "GROUP ...": only a book's lines of a group's header and end have no address (LineAddresses).
 std::optional<std::string_view> AddressOfLine(std::string_view line);
 
 // The address of each line of bytes that come in pieces: every CR and every LF ends a line (the
-// empty line between a CR and its LF has no address), and the address is what AddressOfLine
-// gives. Most lines are read off the bits of their first 64 bytes. A line longer than
-// `largestLine` has none: no entry's address is that long, and no more of it is held.
+// empty line between a CR and its LF has no address, nor has a group's header or end), and the
+// address is what AddressOfLine gives. Most lines are read off the bits of their first 64 bytes. A
+// line longer than `largestLine` has none: no entry's address is that long, and no more of it is
+// held.
 class LineAddresses {
  public:
   using OnAddress = std::function<void(std::string_view)>;

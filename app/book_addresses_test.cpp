@@ -31,7 +31,7 @@ TEST(AddressOfLineTest, TheTextAfterTheFirstColonAndSpaceUpToTheNotes) {
       {"no address", std::nullopt},
       {"", std::nullopt},
       {"GROUP Import202701020930", std::nullopt},
-      {"GROUP Friends: a@x", std::nullopt},
+      {"GROUP Sales: s@x", "s@x"},  // an entry may be named so: a book's group lines have none
       {"END GROUP", std::nullopt},
       {"END GROUPS: a@x", "a@x"},
   };
@@ -42,7 +42,8 @@ TEST(AddressOfLineTest, TheTextAfterTheFirstColonAndSpaceUpToTheNotes) {
 }
 
 // The addresses of lines in pieces are those of the whole lines, wherever the pieces are cut and
-// whatever ends the lines: each text is cut at every place, and into pieces of every size.
+// whatever ends the lines: each text is cut at every place, and into pieces of every size. A
+// book's group header and end have none.
 TEST(LineAddressesTest, FindsWhatAddressOfLineFinds) {
   const Text texts[] = {
       "A: a@x\r\nB: b@y\t0\t\t\t\t\tnote: x\r\nGROUP Import202701020930\r\nC: c@z\r\nEND "
@@ -57,8 +58,9 @@ TEST(LineAddressesTest, FindsWhatAddressOfLineFinds) {
     std::vector<Text> expected;
     for (std::size_t start = 0; start <= text.size();) {
       const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-      if (const std::optional<std::string_view> address =
-              AddressOfLine(std::string_view(text).substr(start, end - start)))
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      if (const std::optional<std::string_view> address = AddressOfLine(line);
+          address && !line.starts_with("GROUP ") && line != "END GROUP")
         expected.emplace_back(*address);
       start = end + 1;
     }
@@ -119,6 +121,8 @@ TEST(BookAddressCountTest, CountsTheEntriesThatTheBookHas) {
   for (const std::size_t piece : {1u, 5u, 1000u})
     EXPECT_EQ(AlsoInBook(entries, book, piece), 3u) << piece;
   EXPECT_EQ(AlsoInBook(entries, ""), 0u);
+  // An entry named "GROUP ..." has its address; the book's group header has none.
+  EXPECT_EQ(AlsoInBook({"GROUP Sales: s@x", "B: t@x"}, "Old: s@x\r\nGROUP Sales: t@x\r\n"), 1u);
   EXPECT_EQ(AlsoInBook({}, book), 0u);
 }
 
@@ -150,6 +154,8 @@ TEST(KnownAddressesTest, SkipsWhatTheBookOrAnEarlierEntryHas) {
       {"E: ", true},
       {"F: ", false},
       {"G: knownexample.jp", true},
+      {"GROUP Sales: s@x", true},  // an entry named so has its address
+      {"H: s@x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Text(c.entry));
