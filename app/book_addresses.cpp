@@ -1,8 +1,10 @@
 #include "app/book_addresses.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <random>
 
 namespace selvane {
@@ -16,8 +18,8 @@ constexpr std::uint64_t kCountBits = 0xFF;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
-// The eight bytes with a to z made A to Z, every other byte as it was (the letter case that
-// SameTextAscii ignores).
+// The eight bytes with a to z made A to Z, every other byte as it was: the letter case that
+// AsciiCaseFold ignores, for bytes that are all ASCII.
 std::uint64_t UpperAscii8(std::uint64_t bytes) {
   const std::uint64_t low7 = bytes & (kOnes * 0x7F);
   // The high bit of each byte: set where its low seven bits are 'a' or more, and where they are
@@ -26,6 +28,10 @@ std::uint64_t UpperAscii8(std::uint64_t bytes) {
   const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
   const std::uint64_t lower = fromA & ~pastZ & ~bytes & (kOnes * 0x80);
   return bytes - (lower >> 2);  // 0x80 >> 2: the 0x20 between the cases, in each lower byte
+}
+
+std::uint64_t Unfolded(std::uint64_t bytes) {
+  return bytes;
 }
 
 std::uint64_t Load8(const unsigned char* bytes) {
@@ -57,13 +63,17 @@ std::uint64_t Mix(std::uint64_t a, std::uint64_t b) {
 #endif
 }
 
-std::uint64_t RandomSeed() {
+// Seeds for the hash of a run's keys, from one source of randomness.
+void RandomSeeds(std::uint64_t (&seeds)[3]) {
   try {
     std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    for (std::uint64_t& seed : seeds)
+      seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
   } catch (const std::exception&) {
     // No source of randomness: the keys are still right, only foreseeable.
-    return 0x9E3779B97F4A7C15ull;
+    std::uint64_t fixed = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t& seed : seeds)
+      seed = fixed *= 0xBF58476D1CE4E5B9ull;
   }
 }
 
@@ -103,8 +113,6 @@ std::uint64_t SixtyFourBytesEqual(const char* bytes, char c) {
 }  // namespace
 
 std::optional<std::string_view> AddressOfLine(std::string_view line) {
-  if (line.starts_with(kGroupHeader) || line == kGroupEnd)
-    return std::nullopt;
   std::size_t colon = FindFirst(line, 0, ':');
   while (colon + 1 < line.size() && line[colon + 1] != ' ')
     colon = FindFirst(line, colon + 1, ':');
@@ -116,22 +124,36 @@ std::optional<std::string_view> AddressOfLine(std::string_view line) {
 
 void LineAddresses::Feed(std::string_view piece, const OnAddress& onAddress) {
   std::size_t start = 0;
-  if (!partial_.empty()) {
+  if (!partial_.empty() || overlong_) {
     const std::size_t end = FirstLineBreak(piece, 0);
-    partial_.append(piece.substr(0, end));
+    Hold(piece.substr(0, end));
     if (end == piece.size())
       return;
     Finish(onAddress);
     start = end + 1;
   }
   start = FeedLines(piece, start, onAddress);
-  partial_.assign(piece.substr(start));
+  Hold(piece.substr(start));
 }
 
 void LineAddresses::Finish(const OnAddress& onAddress) {
-  if (const std::optional<std::string_view> address = AddressOfLine(partial_))
-    onAddress(*address);
+  if (!overlong_ && !partial_.starts_with(kGroupHeader) && partial_ != kGroupEnd) {
+    if (const std::optional<std::string_view> address = AddressOfLine(partial_))
+      onAddress(*address);
+  }
   partial_.clear();
+  overlong_ = false;
+}
+
+void LineAddresses::Hold(std::string_view bytes) {
+  if (overlong_)
+    return;
+  if (bytes.size() > largestLine_ - partial_.size()) {
+    Text().swap(partial_);  // the memory goes too
+    overlong_ = true;
+    return;
+  }
+  partial_.append(bytes);
 }
 
 std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
@@ -141,7 +163,8 @@ std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
   // The line's address is [first, end); the line ends at `lineEnd`. A LF right after a CR goes
   // with it: the empty line between them has no address.
   const auto endLine = [&](std::size_t first, std::size_t end, std::size_t lineEnd) {
-    if (first != 0 && !bytes.substr(start, lineEnd - start).starts_with("GROUP "))
+    if (first != 0 && lineEnd - start <= largestLine_ &&
+        !bytes.substr(start, lineEnd - start).starts_with(kGroupHeader))
       onAddress(bytes.substr(first, end - first));
     start = lineEnd + (p[lineEnd] == '\r' && lineEnd + 1 < size && p[lineEnd + 1] == '\n' ? 2 : 1);
   };
@@ -207,11 +230,26 @@ std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
 }
 
 AddressKeys::AddressKeys(std::uint64_t payloadBits) : payloadBits_(payloadBits) {
+  RandomSeeds(seeds_);
   for (std::uint64_t& seed : seeds_)
-    seed = RandomSeed() | 1;
+    seed |= 1;
 }
 
 std::uint64_t AddressKeys::KeyOf(std::string_view address) const {
+  // An address of ASCII alone has its letters folded eight bytes at a time, as its key is made;
+  // any other is folded byte by byte first, as the second byte of a double-byte character is no
+  // letter.
+  std::uint64_t bytesSeen = 0;
+  const std::uint64_t key = KeyOfBytes<UpperAscii8>(address, &bytesSeen);
+  if ((bytesSeen & (kOnes * 0x80)) == 0) [[likely]]
+    return key;
+  folded_.clear();
+  std::transform(address.begin(), address.end(), std::back_inserter(folded_), AsciiCaseFold());
+  return KeyOfBytes<Unfolded>(folded_, &bytesSeen);
+}
+
+template <std::uint64_t (*Fold)(std::uint64_t)>
+std::uint64_t AddressKeys::KeyOfBytes(std::string_view address, std::uint64_t* bytesSeen) const {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(address.data());
   const std::size_t size = address.size();
   // Two words that hold every byte of the address, loaded so that they overlap where it is
@@ -221,8 +259,10 @@ std::uint64_t AddressKeys::KeyOf(std::string_view address) const {
   std::uint64_t hash = seeds_[0] ^ size;
   if (size > 16) {
     for (std::size_t at = 0; size - at > 16; at += 16) {
-      hash = Mix(UpperAscii8(Load8(bytes + at)) ^ seeds_[1],
-                 UpperAscii8(Load8(bytes + at + 8)) ^ hash);
+      const std::uint64_t a = Load8(bytes + at);
+      const std::uint64_t b = Load8(bytes + at + 8);
+      *bytesSeen |= a | b;
+      hash = Mix(Fold(a) ^ seeds_[1], Fold(b) ^ hash);
     }
     first = Load8(bytes + size - 16);
     second = Load8(bytes + size - 8);
@@ -235,7 +275,8 @@ std::uint64_t AddressKeys::KeyOf(std::string_view address) const {
   } else if (size > 0) {
     first = std::uint64_t{bytes[0]} << 16 | std::uint64_t{bytes[size / 2]} << 8 | bytes[size - 1];
   }
-  hash = Mix(UpperAscii8(first) ^ seeds_[1], UpperAscii8(second) ^ hash);
+  *bytesSeen |= first | second;
+  hash = Mix(Fold(first) ^ seeds_[1], Fold(second) ^ hash);
   hash = Mix(hash ^ seeds_[2], seeds_[1] ^ size) & ~payloadBits_;
   return hash != 0 ? hash : payloadBits_ + 1;
 }
@@ -288,11 +329,17 @@ void AddressKeys::Grow() {
   }
 }
 
-void KnownAddresses::LearnBookLine(std::string_view line) {
-  if (const std::optional<std::string_view> address = AddressOfLine(line)) {
-    bool added = false;
-    keys_.Insert(keys_.KeyOf(*address), &added);
-  }
+void KnownAddresses::TakeBook(std::string_view bytes) {
+  bookLines_.Feed(bytes, [this](std::string_view address) { Learn(address); });
+}
+
+void KnownAddresses::FinishBook() {
+  bookLines_.Finish([this](std::string_view address) { Learn(address); });
+}
+
+void KnownAddresses::Learn(std::string_view address) {
+  bool added = false;
+  keys_.Insert(keys_.KeyOf(address), &added);
 }
 
 bool KnownAddresses::Admit(std::string_view entry) {

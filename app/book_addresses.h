@@ -12,20 +12,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/held_text.h"
 #include "text/text.h"
 
 namespace selvane {
 
-// The address of an entry line or of a line of a book; nothing for a line that has none (the
-// group's header and end, a line without ": ").
+// The address of an entry line; nothing for a line without ": ". An entry may be named
+// "GROUP ...": only a book's lines of a group's header and end have no address (LineAddresses).
 std::optional<std::string_view> AddressOfLine(std::string_view line);
 
 // The address of each line of bytes that come in pieces: every CR and every LF ends a line (the
-// empty line between a CR and its LF has no address), and the address is what AddressOfLine
-// gives. Most lines are read off the bits of their first 64 bytes.
+// empty line between a CR and its LF has no address, nor has a group's header or end), and the
+// address is what AddressOfLine gives. Most lines are read off the bits of their first 64 bytes. A
+// line longer than `largestLine` has none: no entry's address is that long, and no more of it is
+// held.
 class LineAddresses {
  public:
   using OnAddress = std::function<void(std::string_view)>;
+  explicit LineAddresses(std::size_t largestLine = kLargestHeld) : largestLine_(largestLine) {}
   // Hands the address of each line that ends in the piece to `onAddress`.
   void Feed(std::string_view piece, const OnAddress& onAddress);
   // Hands on the address of the last line, where it has no line end.
@@ -36,7 +40,13 @@ class LineAddresses {
   // line begins, which has no line end.
   std::size_t FeedLines(std::string_view bytes, std::size_t start, const OnAddress& onAddress);
 
-  Text partial_;  // the start of a line that the next piece goes on with
+  // Holds these bytes of the line that the next piece goes on with, or passes over the line
+  // once it is longer than `largestLine_`.
+  void Hold(std::string_view bytes);
+
+  const std::size_t largestLine_;
+  Text partial_;           // the start of a line that the next piece goes on with
+  bool overlong_ = false;  // the line is longer than `largestLine_`: its bytes are passed over
 };
 
 // Addresses as keys of 64 bits, from a hash seeded anew for each run (so that no file can be
@@ -48,7 +58,8 @@ class AddressKeys {
  public:
   explicit AddressKeys(std::uint64_t payloadBits);
 
-  // The key of the address, ASCII letters in either case: its bits in `payloadBits` are 0.
+  // The key of the address, ASCII letters in either case (AsciiCaseFold): its bits in
+  // `payloadBits` are 0.
   std::uint64_t KeyOf(std::string_view address) const;
   // The slot of the key; null where it is not in the table.
   std::uint64_t* Find(std::uint64_t key);
@@ -66,6 +77,10 @@ class AddressKeys {
   std::size_t Home(std::uint64_t key) const {
     return static_cast<std::size_t>(key >> shift_);
   }
+  // The key of the address's bytes, each word of them folded by `Fold`; every word read is
+  // or-ed into `bytesSeen` as it was, so that a byte of the other half of the code page shows.
+  template <std::uint64_t (*Fold)(std::uint64_t)>
+  std::uint64_t KeyOfBytes(std::string_view address, std::uint64_t* bytesSeen) const;
   void Grow();
 
   const std::uint64_t payloadBits_;
@@ -73,6 +88,7 @@ class AddressKeys {
   std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;
   unsigned shift_ = 64;
+  mutable Text folded_;  // an address that is not all ASCII, its letters folded
 };
 
 // The addresses that --skip-existing leaves out: the previous book's and those of the entries
@@ -80,13 +96,18 @@ class AddressKeys {
 class KnownAddresses {
  public:
   KnownAddresses() : keys_(0) {}
-  // Before the first entry: a line of the previous book.
-  void LearnBookLine(std::string_view line);
+  // Before the first entry: the bytes of the previous book, as they come.
+  void TakeBook(std::string_view bytes);
+  // After the book's last bytes.
+  void FinishBook();
   // An entry line: false where its address is known, as it is from then on.
   bool Admit(std::string_view entry);
 
  private:
+  void Learn(std::string_view address);
+
   AddressKeys keys_;
+  LineAddresses bookLines_;
 };
 
 // Counts the entries whose address the previous book has: the entries are taken as they come,

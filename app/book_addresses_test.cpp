@@ -31,7 +31,7 @@ TEST(AddressOfLineTest, TheTextAfterTheFirstColonAndSpaceUpToTheNotes) {
       {"no address", std::nullopt},
       {"", std::nullopt},
       {"GROUP Import202701020930", std::nullopt},
-      {"GROUP Friends: a@x", std::nullopt},
+      {"GROUP Sales: s@x", "s@x"},  // an entry may be named so: a book's group lines have none
       {"END GROUP", std::nullopt},
       {"END GROUPS: a@x", "a@x"},
   };
@@ -42,7 +42,8 @@ TEST(AddressOfLineTest, TheTextAfterTheFirstColonAndSpaceUpToTheNotes) {
 }
 
 // The addresses of lines in pieces are those of the whole lines, wherever the pieces are cut and
-// whatever ends the lines: each text is cut at every place, and into pieces of every size.
+// whatever ends the lines: each text is cut at every place, and into pieces of every size. A
+// book's group header and end have none.
 TEST(LineAddressesTest, FindsWhatAddressOfLineFinds) {
   const Text texts[] = {
       "A: a@x\r\nB: b@y\t0\t\t\t\t\tnote: x\r\nGROUP Import202701020930\r\nC: c@z\r\nEND "
@@ -57,8 +58,9 @@ TEST(LineAddressesTest, FindsWhatAddressOfLineFinds) {
     std::vector<Text> expected;
     for (std::size_t start = 0; start <= text.size();) {
       const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-      if (const std::optional<std::string_view> address =
-              AddressOfLine(std::string_view(text).substr(start, end - start)))
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      if (const std::optional<std::string_view> address = AddressOfLine(line);
+          address && !line.starts_with("GROUP ") && line != "END GROUP")
         expected.emplace_back(*address);
       start = end + 1;
     }
@@ -76,6 +78,26 @@ TEST(LineAddressesTest, FindsWhatAddressOfLineFinds) {
         ASSERT_EQ(found, expected) << "pieces of " << pieceSize << ", the first " << firstCut;
       }
     }
+  }
+}
+
+// A line longer than the bound has no address, however its pieces come, and no more of it is
+// held; the lines after it have theirs.
+TEST(LineAddressesTest, ALineOverTheBoundHasNoAddress) {
+  constexpr std::size_t kBound = 24;
+  const Text atBound = "At: " + Text(kBound - 6, 'b') + "@x";      // kBound bytes
+  const Text overBound = "Over: " + Text(kBound - 7, 'c') + "@x";  // one more
+  const Text text = "A: a@x\r\n" + atBound + "\r\n" + overBound + "\r\nB: b@y\n" + overBound +
+                    "\n" + overBound + "\rC: c@z\r\n" + overBound;
+  const std::vector<Text> expected = {"a@x", atBound.substr(4), "b@y", "c@z"};
+  for (std::size_t pieceSize = 1; pieceSize <= text.size(); ++pieceSize) {
+    std::vector<Text> found;
+    const auto onAddress = [&found](std::string_view address) { found.emplace_back(address); };
+    LineAddresses lines(kBound);
+    for (std::size_t at = 0; at < text.size(); at += pieceSize)
+      lines.Feed(std::string_view(text).substr(at, pieceSize), onAddress);
+    lines.Finish(onAddress);
+    ASSERT_EQ(found, expected) << "pieces of " << pieceSize;
   }
 }
 
@@ -99,6 +121,8 @@ TEST(BookAddressCountTest, CountsTheEntriesThatTheBookHas) {
   for (const std::size_t piece : {1u, 5u, 1000u})
     EXPECT_EQ(AlsoInBook(entries, book, piece), 3u) << piece;
   EXPECT_EQ(AlsoInBook(entries, ""), 0u);
+  // An entry named "GROUP ..." has its address; the book's group header has none.
+  EXPECT_EQ(AlsoInBook({"GROUP Sales: s@x", "B: t@x"}, "Old: s@x\r\nGROUP Sales: t@x\r\n"), 1u);
   EXPECT_EQ(AlsoInBook({}, book), 0u);
 }
 
@@ -116,9 +140,9 @@ TEST(BookAddressCountTest, CountsEveryRepetitionOfAnAddress) {
 
 TEST(KnownAddressesTest, SkipsWhatTheBookOrAnEarlierEntryHas) {
   KnownAddresses known;
-  known.LearnBookLine("GROUP Import202612311200");
-  known.LearnBookLine("Old: Known@Example.JP\t0\t\t\t\t\tnote");
-  known.LearnBookLine("END GROUP");
+  known.TakeBook("GROUP Import202612311200\r\nOld: Known@Exa");
+  known.TakeBook("mple.JP\t0\t\t\t\t\tnote\r\nEND GROUP");
+  known.FinishBook();
   struct Case {
     std::string_view entry;
     bool admitted;
@@ -130,6 +154,8 @@ TEST(KnownAddressesTest, SkipsWhatTheBookOrAnEarlierEntryHas) {
       {"E: ", true},
       {"F: ", false},
       {"G: knownexample.jp", true},
+      {"GROUP Sales: s@x", true},  // an entry named so has its address
+      {"H: s@x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Text(c.entry));
@@ -137,9 +163,11 @@ TEST(KnownAddressesTest, SkipsWhatTheBookOrAnEarlierEntryHas) {
   }
 }
 
-// Only ASCII letters meet their other case: the bytes around them, and those of the other half
-// of the code page, are compared as they are. Lengths around the eight bytes taken at a time.
+// Only ASCII letters meet their other case: the bytes around them, those of the other half of
+// the code page and the second bytes of double-byte characters are compared as they are.
+// Lengths around the eight bytes taken at a time.
 TEST(KnownAddressesTest, OnlyAsciiLettersAreComparedInEitherCase) {
+  testing::ScopedLeadBytes cp932(CodePage932LeadBytes());
   struct Case {
     Text a;
     Text b;
@@ -158,6 +186,13 @@ TEST(KnownAddressesTest, OnlyAsciiLettersAreComparedInEitherCase) {
       {"\xE1@x", "\xC1@x", false},
       {"\x82\x81@x", "\x82\x61@x", false},  // ａ (82 81) is no a
       {"\x82\x81@x", "\x82\x81@X", true},
+      {"\x83\x41@x", "\x83\x61@x", false},  // ア (83 41) is no ヂ (83 61)
+      {"\x93\x63@y", "\x93\x43@y", false},  // 田 (93 63) is no 鼎 (93 43)
+      {"\x83\x61@x", "\x83\x61@X", true},
+      {"\x83\x61\x83\x61@example.jp", "\x83\x61\x83\x41@example.jp", false},
+      {"abcdefghijklmnop\x83\x61@x", "ABCDEFGHIJKLMNOP\x83\x61@X", true},
+      {"abcdefghijklmnop\x83\x61@x", "ABCDEFGHIJKLMNOP\x83\x41@X", false},
+      {"\x83\x83\x61", "\x83\x83\x41", true},  // 83 83 is ャ: the a after it is a letter
       {"abc", "abcd", false},
       {"abcdefgh", "abcdefgh\0"s, false},
       {"abcdefghijklmnopq", "abcdefghijklmnopr", false},

@@ -109,25 +109,21 @@ struct EntryCounts {
   std::size_t skipped = 0;         // lines left out, their address known already
 };
 
-// The message with its "%d" made the number.
-Text WithNumber(std::string_view message, std::size_t number) {
-  Text text(message);
-  text.replace(text.find("%d"), 2, std::to_string(number));
-  return text;
-}
-
 // The sentences that follow the count of the entries added: which of them the previous book
-// has, then what the run left out. Each on a line of its own.
+// has, or with --skip-existing which the run left out as known (in the same place, as a run
+// tells one or the other); then the contacts without an address. Each on a line of its own.
 platform::ScreenText LeftOutSentences(const EntryCounts& counts) {
   platform::ScreenText sentences;
   if (counts.alsoInBook > 0)
-    sentences.Append("\r\n").Append(WithNumber(messages::kAlsoInPreviousBook, counts.alsoInBook));
+    sentences.Append("\r\n").Append(
+        FormatWithNumber(messages::kAlsoInPreviousBook, counts.alsoInBook));
+  if (counts.skipped > 0)
+    sentences.Append("\r\n").Append(
+        FormatWithNumber(messages::kSkippedKnownAddresses, counts.skipped));
   if (counts.withoutAddress > 0) {
     sentences.Append("\r\n").Append(
-        WithNumber(messages::kContactsWithoutAddress, counts.withoutAddress));
+        FormatWithNumber(messages::kContactsWithoutAddress, counts.withoutAddress));
   }
-  if (counts.skipped > 0)
-    sentences.Append("\r\n").Append(WithNumber(messages::kSkippedKnownAddresses, counts.skipped));
   return sentences;
 }
 
@@ -146,7 +142,7 @@ platform::ScreenText CompletionMessage(platform::Platform& system, const Text& b
         .Append(messages::kSavedAs);
   }
   return message.Append("\r\n")
-      .Append(WithNumber(messages::kEntriesAdded, counts.added))
+      .Append(FormatWithNumber(messages::kEntriesAdded, counts.added))
       .Append(LeftOutSentences(counts))
       .Append(conversionReport);
 }
@@ -158,7 +154,7 @@ platform::ScreenText DryRunMessage(const EntryCounts& counts,
       .Append("\r\n")
       .Append(messages::kBookUnchanged)
       .Append("\r\n")
-      .Append(WithNumber(messages::kEntriesCanBeAdded, counts.added))
+      .Append(FormatWithNumber(messages::kEntriesCanBeAdded, counts.added))
       .Append(LeftOutSentences(counts))
       .Append(conversionReport);
 }
@@ -293,7 +289,6 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
 
   EntryLines entries;
   EntryCounts counts;
-  KnownAddresses known;  // with --skip-existing
   Text backupPath;
   platform::ScreenText conversionReport;
   {
@@ -302,27 +297,31 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     std::optional<NewBook> book;  // none in a dry run, which reads the book only
     if (!choice.dryRun)
       book.emplace(system, choice.book);
-    // Where every entry is added, the entries are counted against the previous book, if there
-    // is one; with --skip-existing the book is known before the first entry.
+    // Where every entry is added, the entries are counted against the previous book as it is
+    // copied: until the book is held, whether there is one is not known (another run may put
+    // it in place while this one waits). With --skip-existing the book is known before the
+    // first entry.
     std::optional<BookAddressCount> bookCount;
+    std::optional<KnownAddresses> known;
     if (!choice.skipExisting) {
-      if (system.FileExists(choice.book)) {
-        bookCount.emplace();
-        if (book)
-          book->CountAddresses(*bookCount);
-      }
+      bookCount.emplace();
+      if (book)
+        book->CountAddresses(*bookCount);
     } else {
-      const auto learn = [&known](std::string_view line) { known.LearnBookLine(line); };
+      known.emplace();
+      const auto learn = [&known](std::string_view bytes) { known->TakeBook(bytes); };
       if (book)
         book->ReadPreviousBook(learn);  // holding the book from now on
       else
-        ReadBookLines(system, choice.book, learn);
+        ReadBookBytes(system, choice.book, learn);
+      known->FinishBook();
     }
     entries.OnAdd = [&] {
       const std::string_view entry = entries[entries.Count() - 1];
       if (bookCount) {
-        bookCount->AddEntry(entry);
-      } else if (choice.skipExisting && !known.Admit(entry)) {
+        if (!book || book->MayCopyPreviousBook())
+          bookCount->AddEntry(entry);
+      } else if (!known->Admit(entry)) {
         entries.RemoveLast();
         ++counts.skipped;
         return;
@@ -350,7 +349,8 @@ bool RunConversion(platform::Platform& system, const FileChoice& choice) {
     if (book)
       backupPath = book->Save(entries);
     else if (bookCount)
-      CountAgainstBook(system, choice.book, *bookCount);
+      ReadBookBytes(system, choice.book,
+                    [&bookCount](std::string_view bytes) { bookCount->TakeBook(bytes); });
     if (bookCount)
       counts.alsoInBook = bookCount->Finish();
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,8 +153,9 @@ TEST_F(LeftOutTest, TellsHowManyContactsHadNoAddress) {
   }
 }
 
-// The sentences come in their order: what the book has of the entries, the contacts without an
-// address, what --skip-existing left out; then what the conversion of the source says.
+// The sentences come in their order: what the book has of the entries or, in its place, what
+// --skip-existing left out; the contacts without an address; then what the conversion of the
+// source says.
 TEST_F(LeftOutTest, TheSentencesComeInTheirOrder) {
   WriteFile(book, "Old: a@x\r\n");
   source = folder / "in.vcf";
@@ -171,7 +174,20 @@ TEST_F(LeftOutTest, TheSentencesComeInTheirOrder) {
   system.boxes.clear();
   Start({source, book, "--skip-existing"});
   EXPECT_EQ(Message(),
-            Escaped(kDone + kBackedUp + Added(1) + WithoutAddress(1) + Skipped(1) + converted));
+            Escaped(kDone + kBackedUp + Added(1) + Skipped(1) + WithoutAddress(1) + converted));
+}
+
+// The second byte of a double-byte character is no letter: ヂ (83 61) is not ア (83 41), though
+// 0x61 is a, so neither the count nor --skip-existing takes one for the other.
+TEST_F(LeftOutTest, SecondBytesOfDoubleByteCharactersAreNoLetters) {
+  const Text previous = "Old: \x83\x41@x\r\n";
+  WriteFile(book, previous);
+  EXPECT_EQ(Import("A,\x83\x61@x\r\n"), kExitConverted);
+  EXPECT_EQ(Message(), Escaped(kDone + kBackedUp + Added(1)));
+  WriteFile(book, previous);
+  EXPECT_EQ(Import("A,\x83\x61@x\r\nB,\x83\x61@X\r\n", {"--skip-existing"}), kExitConverted);
+  EXPECT_EQ(Message(), Escaped(kDone + kBackedUp + Added(1) + Skipped(1)));
+  EXPECT_EQ(ReadFile(book), "A: \x83\x61@x\r\n" + previous);
 }
 
 TEST_F(LeftOutTest, NothingIsToldWhereTheBookHasNoneOfTheAddresses) {
@@ -183,6 +199,40 @@ TEST_F(LeftOutTest, NothingIsToldWhereTheBookHasNoneOfTheAddresses) {
     EXPECT_EQ(Import("A,a@x\r\n"), kExitConverted);
     EXPECT_EQ(Message(), Escaped(kDone + (bookExists ? kBackedUp : Text()) + Added(1)));
   }
+}
+
+// Files where the book appears while the run waits to hold it, as when another run that was
+// writing it first puts it in place.
+class BookMadeWhileWaiting final : public platform::FileSystemWrapper {
+ public:
+  BookMadeWhileWaiting(Text book, Text bytes)
+      : platform::FileSystemWrapper(platform::SystemFileSystem()),
+        book_(std::move(book)),
+        bytes_(std::move(bytes)) {}
+
+  platform::FileStatus HoldForUpdate(const Text& path, std::unique_ptr<platform::UpdateLock>* lock,
+                                     Text* file, Text* lockFile,
+                                     const std::function<void()>& waiting) override {
+    WriteFile(book_, bytes_);
+    return platform::FileSystemWrapper::HoldForUpdate(path, lock, file, lockFile, waiting);
+  }
+
+ private:
+  const Text book_;
+  const Text bytes_;
+};
+
+TEST_F(LeftOutTest, TheBookThatAnotherRunMadeWhileThisOneWaitedIsCounted) {
+  WriteFile(source, "A,a@x\r\nB,b@y\r\n");
+  BookMadeWhileWaiting files(book, "Old: a@x\r\n");
+  platform::ScriptedPlatform waiting(files);
+  waiting.leadByteRanges = system.leadByteRanges;
+  waiting.commandLine = std::vector<Text>{source, book};
+  EXPECT_EQ(RunProgram(waiting), kExitConverted);
+  ASSERT_EQ(waiting.boxes.size(), 1u);
+  EXPECT_EQ(Escaped(waiting.boxes[0].message.Flat()),
+            Escaped(kDone + kBackedUp + Added(2) + AlsoInBook(1)));
+  EXPECT_EQ(ReadFile(book), kHeader + "\r\nA: a@x\r\nB: b@y\r\nEND GROUP\r\nOld: a@x\r\n");
 }
 
 // A second import of the same export is told; with --skip-existing it ends as a source without

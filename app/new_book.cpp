@@ -84,9 +84,9 @@ Text NewBook::Save(EntryLines& entries) {
   return backupPath_;
 }
 
-void NewBook::ReadPreviousBook(const std::function<void(std::string_view)>& onLine) {
+void NewBook::ReadPreviousBook(const std::function<void(std::string_view)>& onBytes) {
   Hold();
-  ReadBookLines(system_, bookPath_, onLine);
+  ReadBookBytes(system_, bookPath_, onBytes);
 }
 
 void NewBook::Hold() {
@@ -117,17 +117,10 @@ void NewBook::AppendExistingBook() {
   });
 }
 
-void ReadBookLines(platform::FileSystem& files, const Text& bookPath,
-                   const std::function<void(std::string_view)>& onLine) {
+void ReadBookBytes(platform::FileSystem& files, const Text& bookPath,
+                   const std::function<void(std::string_view)>& onBytes) {
   if (files.FileExists(bookPath))
-    ReadLinesOfFile(files, bookPath, NulBytes::kKeep, onLine);
-}
-
-void CountAgainstBook(platform::FileSystem& files, const Text& bookPath, BookAddressCount& count) {
-  if (files.FileExists(bookPath))
-    FileLines(files, bookPath).ReadWithCrLf([&count](std::string_view bytes) {
-      count.TakeBook(bytes);
-    });
+    FileLines(files, bookPath).ReadWithCrLf(onBytes);
 }
 
 }  // namespace selvane

@@ -41,12 +41,15 @@ class NewBook {
   // book.
   Text Save(EntryLines& entries);
 
-  // Holds the book from now on, and hands each line of the previous book to `onLine`: for a run
-  // that must know the book before its first entry. The save reads the book again.
-  void ReadPreviousBook(const std::function<void(std::string_view)>& onLine);
+  // Holds the book from now on, and hands the previous book's bytes to `onBytes` as ReadBookBytes
+  // does: for a run that must know the book before its first entry. The save reads it again.
+  void ReadPreviousBook(const std::function<void(std::string_view)>& onBytes);
 
   // The previous book's bytes go to `count` too, as Save copies them.
   void CountAddresses(BookAddressCount& count) { count_ = &count; }
+  // Whether Save may yet copy a previous book: false once the save has begun without one, so
+  // that a run into a new book need not count its entries.
+  bool MayCopyPreviousBook() const { return !replacement_ || existingBook_.has_value(); }
 
  private:
   void Hold();
@@ -66,11 +69,9 @@ class NewBook {
   BookAddressCount* count_ = nullptr;
 };
 
-// Hands each line of the book to `onLine`, as a run that writes it would read it (NUL bytes
-// kept); a book that does not exist has none.
-void ReadBookLines(platform::FileSystem& files, const Text& bookPath,
-                   const std::function<void(std::string_view)>& onLine);
-// Hands the book's bytes to `count` as Save would copy them, writing nothing.
-void CountAgainstBook(platform::FileSystem& files, const Text& bookPath, BookAddressCount& count);
+// Hands the book's bytes to `onBytes` as Save copies them (NUL bytes kept, line ends made
+// CR LF), writing nothing; a book that does not exist has none.
+void ReadBookBytes(platform::FileSystem& files, const Text& bookPath,
+                   const std::function<void(std::string_view)>& onBytes);
 
 }  // namespace selvane

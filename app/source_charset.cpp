@@ -293,9 +293,7 @@ platform::ScreenText SourceText::Report() const {
   if (converted())
     report.Append("\r\n").Append(CharsetName(from_)).Append(messages::kConvertedFrom);
   if (const std::size_t count = sourceEncoder_.lost() + encoder_.lost(); count > 0) {
-    Text lost(messages::kCharactersLost);
-    lost.replace(lost.find("%d"), 2, std::to_string(count));
-    report.Append("\r\n").Append(lost);
+    report.Append("\r\n").Append(FormatWithNumber(messages::kCharactersLost, count));
   }
   return report;
 }

@@ -17,6 +17,13 @@ platform::ScreenText FormatWithPath(const char* format, const Text& path) {
   return text;
 }
 
+Text FormatWithNumber(const char* format, std::size_t number) {
+  Text text(format);
+  if (const std::size_t at = text.find("%d"); at != Text::npos)
+    text.replace(at, 2, std::to_string(number));
+  return text;
+}
+
 Error InOutError(const platform::FileStatus& status) {
   switch (status.code()) {
     case 2:
@@ -36,10 +43,8 @@ Error InOutError(const platform::FileStatus& status) {
     default:
       break;
   }
-  Text message(messages::kInOutError);
   const int number = status.code() != 0 ? status.code() : status.systemCode();
-  message.replace(message.find("%d"), 2, std::to_string(number));
-  return Error(message);
+  return Error(FormatWithNumber(messages::kInOutError, static_cast<std::size_t>(number)));
 }
 
 platform::Sharing SharingOf(FileReading reading) {

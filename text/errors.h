@@ -1,6 +1,7 @@
 // Errors are raised, never returned; they carry the message the user sees.
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 
@@ -24,6 +25,8 @@ class Error : public std::exception {
 
 // The message with its "%s" replaced by bytes shown as they stand (a path, a name).
 platform::ScreenText FormatWithPath(const char* format, const Text& path);
+// The message with its "%d" replaced by the number in decimal digits.
+Text FormatWithNumber(const char* format, std::size_t number);
 
 // The error a failed read of a file raises: the message of its Windows error code, or "I/O
 // error (n)" with the system's own number.

@@ -11,20 +11,8 @@
 
 namespace selvane {
 
-// Orders the texts byte by byte with ASCII letters folded onto their capitals: below zero where
-// `a` comes first, zero where they are equal so.
-inline int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char x = static_cast<unsigned char>(ToUpperAscii(a[i]));
-    const unsigned char y = static_cast<unsigned char>(ToUpperAscii(b[i]));
-    if (x != y)
-      return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-// Marks each text that an earlier one equals, ASCII letters compared in either case. A few
+// Marks each text that an earlier one equals, ASCII letters compared in either case (the second
+// bytes of double-byte characters as they are: CompareIgnoringAsciiCase). A few
 // texts are compared each with those before it; very many are sorted (equal ones in their
 // order), so that no number of them costs a comparison of each with each. Keeps its memory from
 // one use to the next.
@@ -42,7 +30,7 @@ class RepeatedTexts {
       for (std::size_t i = 0; i < count; ++i) {
         bool repeated = false;
         for (std::size_t j = 0; j < i && !repeated; ++j)
-          repeated = SameTextAscii(textAt(i), textAt(j));
+          repeated = SameIgnoringAsciiCase(textAt(i), textAt(j));
         repeated_[i] = repeated;
       }
       return;
@@ -56,13 +44,17 @@ class RepeatedTexts {
     });
     repeated_[order_[0]] = 0;
     for (std::size_t i = 1; i < count; ++i)
-      repeated_[order_[i]] = SameTextAscii(textAt(order_[i - 1]), textAt(order_[i]));
+      repeated_[order_[i]] = SameIgnoringAsciiCase(textAt(order_[i - 1]), textAt(order_[i]));
   }
 
   // Whether an earlier text equals the i-th.
   bool Repeated(std::size_t i) const { return repeated_[i] != 0; }
 
  private:
+  static bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareIgnoringAsciiCase(a, b) == 0;
+  }
+
   std::vector<char> repeated_;  // one byte per text: cheaper to set than bits
   std::vector<std::size_t> order_;
 };

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/test_support.h"
+
 namespace selvane {
 namespace {
 
@@ -18,6 +20,7 @@ std::string RepeatsOf(const std::vector<Text>& texts) {
 }
 
 TEST(RepeatedTextsTest, MarksEachTextThatAnEarlierOneEquals) {
+  testing::ScopedLeadBytes cp932(CodePage932LeadBytes());
   struct Case {
     std::vector<Text> texts;
     std::string repeats;
@@ -29,6 +32,9 @@ TEST(RepeatedTextsTest, MarksEachTextThatAnEarlierOneEquals) {
       {{"", "", "a"}, "010"},
       {{"\x82\xA0@x", "\x82\xC0@x", "\x82\xA0@X"}, "001"},  // no other byte is folded
       {{"ab", "a", "abc", "AB"}, "0001"},
+      // The second byte of a double-byte character is no letter: ア (83 41) is no ヂ (83 61).
+      {{"\x83\x41@x", "\x83\x61@x", "\x83\x61@X", "\x83\x41@X"}, "0011"},
+      {{"\x83\x41@x", "\x83\x61@x", "c", "d", "e", "f", "g", "h", "i", "\x83\x61@X"}, "0000000001"},
       // Very many: sorted, the first of equal ones in file order kept.
       {{"k", "j", "i", "h", "g", "f", "e", "d", "c", "b", "a", "K", "a", "B", "k"},
        "000000000001111"},

@@ -4,6 +4,7 @@
 // stand in it. Positions are 1-based, and a search gives 0 when it finds nothing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -131,7 +132,39 @@ inline char ToUpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Inline: the readers ask it of the name of nearly every line.
+// Folds the case of a text's ASCII letters byte by byte, as contents are compared with their
+// letters in either case: a byte after a lead byte of the contents is the second of a double-byte
+// character, no letter (ア, 83 41, is not ヂ, 83 61), and stays as it is.
+class AsciiCaseFold {
+ public:
+  char operator()(char c) {
+    const bool second = second_;
+    second_ = !second && leadBytes_.Contains(static_cast<unsigned char>(c));
+    return second ? c : ToUpperAscii(c);
+  }
+
+ private:
+  const LeadByteSet& leadBytes_ = LeadBytes();
+  bool second_ = false;
+};
+
+// Orders the texts byte by byte with their ASCII letters folded as AsciiCaseFold folds them:
+// below zero where `a` comes first, zero where they are the same so.
+inline int CompareIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  AsciiCaseFold foldA;
+  AsciiCaseFold foldB;
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(foldA(a[i]));
+    const unsigned char y = static_cast<unsigned char>(foldB(b[i]));
+    if (x != y)
+      return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// Inline: the readers ask it of the name of nearly every line. For names and keywords, which are
+// ASCII: a text of the contents is compared by CompareIgnoringAsciiCase.
 inline bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
