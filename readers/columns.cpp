@@ -146,7 +146,7 @@ std::string_view TrimmedBlanks(std::string_view text, const LeadByteSet& leadByt
 // The first `byte` from `from` on, or kNone: sixteen bytes at a time, short fields and long ones
 // alike.
 std::size_t FindByte(std::string_view line, char byte, std::size_t from) {
-  const std::size_t at = FirstOfTwo(line, byte, byte, from);
+  const std::size_t at = FirstOf(line, from, byte);
   return at == line.size() ? kNone : at;
 }
 

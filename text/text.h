@@ -78,27 +78,26 @@ inline unsigned SixteenBytesEqual(const char* bytes, char c) {
 }
 #endif
 
-// The first byte from `from` on that is `a` or `b`, or the bytes' size: sixteen bytes at a time,
-// as most of the bytes looked through are neither. The last sixteen bytes are looked at as one
-// block too, the ones before `from` left out.
-inline std::size_t FirstOfTwo(std::string_view bytes, char a, char b, std::size_t from) {
+// The first byte from `from` on that is one of `chars`, or the bytes' size: sixteen bytes at a
+// time, as most of the bytes looked through are none of them. The last sixteen bytes are looked
+// at as one block too, the ones before `from` left out.
+template <typename... Chars>
+std::size_t FirstOf(std::string_view bytes, std::size_t from, Chars... chars) {
+  const char* const p = bytes.data();
   std::size_t at = from;
 #if defined(__SSE2__)
-  const auto matches = [&bytes, a, b](std::size_t first) {
-    return SixteenBytesEqual(bytes.data() + first, a) | SixteenBytesEqual(bytes.data() + first, b);
-  };
   for (; at + 16 <= bytes.size(); at += 16) {
-    if (const unsigned found = matches(at); found != 0)
+    if (const unsigned found = (SixteenBytesEqual(p + at, chars) | ...); found != 0)
       return at + static_cast<std::size_t>(std::countr_zero(found));
   }
   if (at < bytes.size() && bytes.size() >= 16) {
     const std::size_t last = bytes.size() - 16;
-    const unsigned found = matches(last) >> (at - last);
+    const unsigned found = (SixteenBytesEqual(p + last, chars) | ...) >> (at - last);
     return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : bytes.size();
   }
 #endif
   for (; at < bytes.size(); ++at) {
-    if (bytes[at] == a || bytes[at] == b)
+    if (((p[at] == chars) || ...))
       return at;
   }
   return bytes.size();
@@ -107,7 +106,7 @@ inline std::size_t FirstOfTwo(std::string_view bytes, char a, char b, std::size_
 // The first CR or LF of the bytes from `from` on, or their size: lines are short, and most of a
 // text is no line end.
 inline std::size_t FirstLineBreak(std::string_view bytes, std::size_t from) {
-  return FirstOfTwo(bytes, '\r', '\n', from);
+  return FirstOf(bytes, from, '\r', '\n');
 }
 
 // The end of the run of bytes below 0x80 that starts at `from`, eight bytes at a time. Inline: the
