@@ -154,14 +154,6 @@ bool HoldsAtSign(std::string_view text) {
   return LastCharPos("@", text) > 0;
 }
 
-bool HoldsNonAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return true;
-  }
-  return false;
-}
-
 // A field of the header row as it is compared: without the blanks at its ends, and with the ASCII
 // letters that are characters of their own in upper case. The names are code page 932 bytes
 // whatever the system's code page is, so they are taken apart by its lead bytes.
@@ -495,7 +487,7 @@ void ColumnReader::MakeName() {
   const std::string_view middle = TrimmedBlanks(records_.Field(middleName_), leadBytes);
   const std::string_view family = TrimmedBlanks(records_.Field(familyName_), leadBytes);
   // A Japanese name puts the family name first.
-  const bool familyFirst = HoldsNonAscii(given) || HoldsNonAscii(middle) || HoldsNonAscii(family);
+  const bool familyFirst = HoldsHighByte(given) || HoldsHighByte(middle) || HoldsHighByte(family);
   for (const std::string_view part :
        familyFirst ? std::array{family, middle, given} : std::array{given, middle, family}) {
     if (part.empty())

@@ -665,8 +665,7 @@ class Card {
       const std::size_t at = texts_.size();
       const std::size_t taken = AppendUnescaped(rest, EscapedLineBreak::kSpace, true, texts_);
       part = Trimmed({at, texts_.size() - at});
-      for (const char c : View(part))
-        highByte |= static_cast<unsigned char>(c) >= 0x80;
+      highByte = highByte || HoldsHighByte(View(part));
       rest.remove_prefix(taken == rest.size() ? taken : taken + 1);
     }
     const std::array<Span, 3> order = highByte ? std::array<Span, 3>{parts[0], parts[2], parts[1]}

@@ -125,6 +125,11 @@ inline std::size_t AsciiRunEnd(std::string_view bytes, std::size_t from) {
   return at;
 }
 
+// Whether the text holds a byte at or above 0x80.
+inline bool HoldsHighByte(std::string_view text) {
+  return AsciiRunEnd(text, 0) != text.size();
+}
+
 Text UpperAscii(std::string_view text);
 inline char ToUpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
