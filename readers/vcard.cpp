@@ -162,18 +162,6 @@ Head HeadOf(std::string_view line) {
   return {at < line.size() ? at : std::string_view::npos, bSeen};
 }
 
-// What TrimSpaces removes.
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 0x20;
-}
-
-// TrimmedSpaces, without its call for what most values are: text with no blank at either end.
-std::string_view TrimmedValue(std::string_view value) {
-  if (!value.empty() && !IsBlank(value.front()) && !IsBlank(value.back()))
-    return value;
-  return TrimmedSpaces(value);
-}
-
 // The text after the first colon of the line, where it stands at `colon`, as it stands; the whole
 // line without a colon.
 std::string_view ValueAfter(std::string_view line, std::size_t colon) {
@@ -252,7 +240,7 @@ bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded
     return false;
   const std::string_view value = MentionsQuotedPrintable(line)
                                      ? ValueOf(line, true, decoded)
-                                     : TrimmedValue(line.substr(property.size()));
+                                     : TrimmedSpaces(line.substr(property.size()));
   return SameTextAscii(value, "VCARD");
 }
 
@@ -637,8 +625,6 @@ class Card {
   // An escaped line break at an end of the value leaves a blank there.
   Span Trimmed(Span span) const {
     const std::string_view text = View(span);
-    if (text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())))
-      return span;
     const std::string_view trimmed = TrimmedSpaces(text);
     return {span.at + static_cast<std::size_t>(trimmed.data() - text.data()), trimmed.size()};
   }
@@ -774,7 +760,7 @@ void ImportVCard(const ReaderRun& run) {
     const Head head = HeadOf(text);
     if (head.mayMarkBase64 && HasParameter(text.substr(0, head.colon), MarksBase64))
       return Base64Value(run, text, ValueAfter(text, head.colon), decoded, converted);
-    return TrimmedValue(ValueAfter(text, head.colon));
+    return TrimmedSpaces(ValueAfter(text, head.colon));
   };
 
   // A line end written as a bare LF between lines that end in CR LF would hide the line after

@@ -64,10 +64,25 @@ void ReplaceByte(Text& text, Pos index, char byte);
 // The count bytes from index on (an index below 1 counts as 1 without reducing count).
 Text CopyRange(std::string_view text, Pos index, Pos count);
 
+// What TrimSpaces removes: a byte of value 0x20 or lower.
+inline bool IsSpaceOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
 // Removes leading and trailing bytes of value 0x20 or lower.
 Text TrimSpaces(std::string_view text);
-// The same as a view into the text.
-std::string_view TrimmedSpaces(std::string_view text);
+// The same as a view into the text. Inline, and the text itself at once where neither end is such
+// a byte, as most values that the readers trim have none.
+inline std::string_view TrimmedSpaces(std::string_view text) {
+  if (!text.empty() && !IsSpaceOrControl(text.front()) && !IsSpaceOrControl(text.back()))
+    return text;
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && IsSpaceOrControl(text[first]))
+    ++first;
+  while (end > first && IsSpaceOrControl(text[end - 1]))
+    --end;
+  return text.substr(first, end - first);
+}
 
 #if defined(__SSE2__)
 // Of the sixteen bytes at `bytes`, a bit for each that is `c`, the first byte's lowest: how the
