@@ -77,29 +77,6 @@ void RandomSeeds(std::uint64_t (&seeds)[3]) {
   }
 }
 
-// The first of the bytes from `at` on, or the end: sixteen bytes at a time where the processor
-// has SSE2 (the last sixteen as one block too), as a name or an address is soon passed.
-template <typename... Chars>
-std::size_t FindFirst(std::string_view text, std::size_t at, Chars... chars) {
-  const char* const p = text.data();
-#if defined(__SSE2__)
-  for (; at + 16 <= text.size(); at += 16) {
-    if (const unsigned found = (SixteenBytesEqual(p + at, chars) | ...); found != 0)
-      return at + static_cast<std::size_t>(std::countr_zero(found));
-  }
-  if (at < text.size() && text.size() >= 16) {
-    const std::size_t last = text.size() - 16;
-    const unsigned found = (SixteenBytesEqual(p + last, chars) | ...) >> (at - last);
-    return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : text.size();
-  }
-#endif
-  for (; at < text.size(); ++at) {
-    if (((p[at] == chars) || ...))
-      return at;
-  }
-  return text.size();
-}
-
 #if defined(__SSE2__)
 // Of the 64 bytes at `bytes`, a bit for each that is `c`, the first byte's lowest.
 std::uint64_t SixtyFourBytesEqual(const char* bytes, char c) {
@@ -113,13 +90,13 @@ std::uint64_t SixtyFourBytesEqual(const char* bytes, char c) {
 }  // namespace
 
 std::optional<std::string_view> AddressOfLine(std::string_view line) {
-  std::size_t colon = FindFirst(line, 0, ':');
+  std::size_t colon = FirstOf(line, 0, ':');
   while (colon + 1 < line.size() && line[colon + 1] != ' ')
-    colon = FindFirst(line, colon + 1, ':');
+    colon = FirstOf(line, colon + 1, ':');
   if (colon + 1 >= line.size())
     return std::nullopt;
   const std::size_t first = colon + 2;
-  return line.substr(first, FindFirst(line, first, '\t') - first);
+  return line.substr(first, FirstOf(line, first, '\t') - first);
 }
 
 void LineAddresses::Feed(std::string_view piece, const OnAddress& onAddress) {
@@ -206,7 +183,7 @@ std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
     std::size_t at = start;
     std::size_t first = 0;  // none: an address begins two bytes after its colon at least
     for (;;) {
-      at = FindFirst(bytes, at, ':', '\r', '\n');
+      at = FirstOf(bytes, at, ':', '\r', '\n');
       if (at == size)
         return start;
       if (p[at] != ':')
@@ -215,7 +192,7 @@ std::size_t LineAddresses::FeedLines(std::string_view bytes, std::size_t start,
         return start;  // the colon's space would be in the next piece
       if (p[at] == ' ') {
         first = ++at;
-        at = FindFirst(bytes, at, '\t', '\r', '\n');
+        at = FirstOf(bytes, at, '\t', '\r', '\n');
         break;
       }
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "text/ansi_encoder.h"
 #include "text/charset_detector.h"
 #include "text/decoded_file.h"
 #include "text/errors.h"

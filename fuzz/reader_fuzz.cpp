@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_files.h"
 #include "platform/scripted/scripted_platform.h"
+#include "text/ansi_encoder.h"
 #include "text/decoded_file.h"
 
 namespace selvane::fuzz {

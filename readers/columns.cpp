@@ -146,20 +146,12 @@ std::string_view TrimmedBlanks(std::string_view text, const LeadByteSet& leadByt
 // The first `byte` from `from` on, or kNone: sixteen bytes at a time, short fields and long ones
 // alike.
 std::size_t FindByte(std::string_view line, char byte, std::size_t from) {
-  const std::size_t at = FirstOfTwo(line, byte, byte, from);
+  const std::size_t at = FirstOf(line, from, byte);
   return at == line.size() ? kNone : at;
 }
 
 bool HoldsAtSign(std::string_view text) {
   return LastCharPos("@", text) > 0;
-}
-
-bool HoldsNonAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80)
-      return true;
-  }
-  return false;
 }
 
 // A field of the header row as it is compared: without the blanks at its ends, and with the ASCII
@@ -531,7 +523,7 @@ void ColumnReader::MakeName() {
   const std::string_view middle = TrimmedBlanks(records_.Field(middleName_), leadBytes);
   const std::string_view family = TrimmedBlanks(records_.Field(familyName_), leadBytes);
   // A Japanese name puts the family name first.
-  const bool familyFirst = HoldsNonAscii(given) || HoldsNonAscii(middle) || HoldsNonAscii(family);
+  const bool familyFirst = HoldsHighByte(given) || HoldsHighByte(middle) || HoldsHighByte(family);
   for (const std::string_view part :
        familyFirst ? std::array{family, middle, given} : std::array{given, middle, family}) {
     if (part.empty())

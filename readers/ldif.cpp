@@ -61,11 +61,6 @@ inline Attribute AttributeNamed(std::string_view name) {
   }
 }
 
-bool HoldsHighByte(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // Where a value stands in the record's values.
 struct Span {
   std::size_t start = 0;

@@ -162,18 +162,6 @@ Head HeadOf(std::string_view line) {
   return {at < line.size() ? at : std::string_view::npos, bSeen};
 }
 
-// What TrimSpaces removes.
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= 0x20;
-}
-
-// TrimmedSpaces, without its call for what most values are: text with no blank at either end.
-std::string_view TrimmedValue(std::string_view value) {
-  if (!value.empty() && !IsBlank(value.front()) && !IsBlank(value.back()))
-    return value;
-  return TrimmedSpaces(value);
-}
-
 // The text after the first colon of the line, where it stands at `colon`, as it stands; the whole
 // line without a colon.
 std::string_view ValueAfter(std::string_view line, std::size_t colon) {
@@ -252,7 +240,7 @@ bool IsDelimiter(std::string_view property, std::string_view line, Text& decoded
     return false;
   const std::string_view value = MentionsQuotedPrintable(line)
                                      ? ValueOf(line, true, decoded)
-                                     : TrimmedValue(line.substr(property.size()));
+                                     : TrimmedSpaces(line.substr(property.size()));
   return SameTextAscii(value, "VCARD");
 }
 
@@ -642,8 +630,6 @@ class Card {
   // An escaped line break at an end of the value leaves a blank there.
   Span Trimmed(Span span) const {
     const std::string_view text = View(span);
-    if (text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())))
-      return span;
     const std::string_view trimmed = TrimmedSpaces(text);
     return {span.at + static_cast<std::size_t>(trimmed.data() - text.data()), trimmed.size()};
   }
@@ -670,8 +656,7 @@ class Card {
       const std::size_t at = texts_.size();
       const std::size_t taken = AppendUnescaped(rest, EscapedLineBreak::kSpace, true, texts_);
       part = Trimmed({at, texts_.size() - at});
-      for (const char c : View(part))
-        highByte |= static_cast<unsigned char>(c) >= 0x80;
+      highByte = highByte || HoldsHighByte(View(part));
       rest.remove_prefix(taken == rest.size() ? taken : taken + 1);
     }
     const std::array<Span, 3> order = highByte ? std::array<Span, 3>{parts[0], parts[2], parts[1]}
@@ -804,7 +789,7 @@ void ImportVCard(const ReaderRun& run) {
       if (parameters.base64)
         return Base64Value(run, parameters, ValueAfter(text, head.colon), decoded, converted);
     }
-    return TrimmedValue(ValueAfter(text, head.colon));
+    return TrimmedSpaces(ValueAfter(text, head.colon));
   };
 
   // A line end written as a bare LF between lines that end in CR LF would hide the line after

@@ -267,27 +267,4 @@ std::size_t AnsiEncoder::FromUtf16(std::string_view bytes, bool bigEndian, Text&
                    : FromUtf16Units<false>(bytes, out, last);
 }
 
-void AnsiEncoder::FromUtf16(std::u16string_view units, Text& out) {
-  const std::size_t start = out.size();
-  out.resize(start + units.size() * 2);
-  char* to = out.data() + start;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char32_t unit = units[i];
-    const char32_t next = i + 1 < units.size() ? units[i + 1] : 0;
-    if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-      to = Put(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00), to);
-      ++i;
-    } else {
-      to = Put(unit, to);
-    }
-  }
-  out.resize(static_cast<std::size_t>(to - out.data()));
-}
-
-Text AnsiEncoder::FromUtf16(std::u16string_view units) {
-  Text out;
-  FromUtf16(units, out);
-  return out;
-}
-
 }  // namespace selvane

@@ -34,9 +34,6 @@ class AnsiEncoder {
   Text FromUtf16(std::string_view bytes, bool bigEndian);
   // The same, appended to `out`, as FromUtf8 does; a half code unit at the very end is lost.
   std::size_t FromUtf16(std::string_view bytes, bool bigEndian, Text& out, bool last = true);
-  // Text already decoded into UTF-16 code units, appended to `out`.
-  void FromUtf16(std::u16string_view units, Text& out);
-  Text FromUtf16(std::u16string_view units);
 
   // Counts a character that could not be converted, and puts "?" for it.
   void Lose(Text& out);

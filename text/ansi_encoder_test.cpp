@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/scripted/scripted_platform.h"
 #include "text/test_support.h"
@@ -80,7 +81,7 @@ TEST(AnsiEncoderTest, TakesOnlyTheFormsItNeeds) {
 TEST(AnsiEncoderTest, LostCharactersAddUpOverTexts) {
   AnsiEncoder encoder(SmallCodePage());
   encoder.FromUtf8("\xC3\xA9");
-  encoder.FromUtf16(u"\u00E9\u00E9");
+  encoder.FromUtf16(std::string_view("\xE9\0\xE9\0", 4), false);
   EXPECT_EQ(encoder.lost(), 3u);
 }
 

@@ -1,7 +1,6 @@
 #include "text/charset_detector.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "text/text.h"
@@ -17,31 +16,6 @@ constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 // How much of a vCard line's head is looked at for its parameters: property names and parameters
 // are short, and a longer head is no parameter list.
 constexpr std::size_t kLongestLineHead = 1024;
-
-// The bytes that a scan through a vCard line stops at.
-class StopBytes {
- public:
-  constexpr explicit StopBytes(std::string_view bytes) {
-    for (const char c : bytes)
-      stop_[static_cast<unsigned char>(c)] = true;
-  }
-  // The first stop byte in [first, last), or last.
-  const char* FindIn(const char* first, const char* last) const {
-    while (first != last && !stop_[static_cast<unsigned char>(*first)])
-      ++first;
-    return first;
-  }
-
- private:
-  std::array<bool, 256> stop_{};
-};
-
-// What a line's bytes can change in each part of it: in the head, parameters (while none is
-// being matched), the colon and the line end; past the head's first 1024 bytes, the colon and
-// the line end; in the value, the line end alone.
-constexpr StopBytes kParameterStops(";:\r\n");
-constexpr StopBytes kColonStops(":\r\n");
-constexpr StopBytes kLineEndStops("\r\n");
 
 // The parameter that declares a vCard line UTF-8, and its text after the semicolon.
 constexpr std::string_view kDeclaringParameter = ";CHARSET=UTF-8";
@@ -165,7 +139,10 @@ void CharsetDetector::FeedVCardLines(std::string_view bytes) {
 }
 
 // Runs of bytes that change nothing but the size of the head are skipped; the bytes of a
-// parameter that may still be the declaration are taken one by one.
+// parameter that may still be the declaration are taken one by one. What the bytes can change in
+// each part of a line: in the head, parameters (while none is being matched), the colon and the
+// line end; past the head's first 1024 bytes, the colon and the line end; in the value, the line
+// end alone.
 const char* CharsetDetector::FeedVCardLine(const char* at, const char* end) {
   while (at != end && !charsetDeclared_) {
     const char* stop = at;
@@ -174,7 +151,7 @@ const char* CharsetDetector::FeedVCardLine(const char* at, const char* end) {
         if (parameterMatched_ == kNoMatch) {
           const char* const limit =
               at + std::min(static_cast<std::size_t>(end - at), kLongestLineHead - headSize_);
-          stop = kParameterStops.FindIn(at, limit);
+          stop = at + FirstOf(std::string_view(at, limit), 0, ';', ':', '\r', '\n');
           headSize_ += static_cast<std::size_t>(stop - at);
           if (headSize_ == kLongestLineHead) {
             linePart_ = LinePart::kHeadCut;
@@ -184,10 +161,10 @@ const char* CharsetDetector::FeedVCardLine(const char* at, const char* end) {
         }
         break;
       case LinePart::kHeadCut:
-        stop = kColonStops.FindIn(at, end);
+        stop = at + FirstOf(std::string_view(at, end), 0, ':', '\r', '\n');
         break;
       case LinePart::kValue:
-        stop = kLineEndStops.FindIn(at, end);
+        stop = at + FirstLineBreak(std::string_view(at, end), 0);
         break;
     }
     if (stop == end)
@@ -253,7 +230,7 @@ bool DeclaresUtf8(std::string_view line) {
   while (semicolon != std::string_view::npos) {
     head.remove_prefix(semicolon + 1);
     semicolon = head.find(';');
-    if (SameTextAscii(head.substr(0, semicolon), "CHARSET=UTF-8"))
+    if (SameTextAscii(head.substr(0, semicolon), kDeclaration))
       return true;
   }
   return false;

@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "text/ansi_encoder.h"
 #include "text/charset.h"
 
 namespace selvane {
+
+class AnsiEncoder;
 
 // A file read through a SourceDecoder: the converted text of the file `raw` after its first
 // `skip` bytes (a byte-order mark), served in the pieces the reader asks for. Its size is the

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/ansi_encoder.h"
 #include "text/source_decoder.h"
 #include "text/test_support.h"
 

@@ -71,22 +71,9 @@ Text LineReader::ReadLine() {
 
 void LineReader::ReadLine(Text& line) {
   line.clear();
-  while (Fill()) {
-    // The 0x1A of the buffer was found when it was filled: only the line end is sought per line.
-    const char* first = buffer_.data() + next_;
-    const char* stop = FindByte(first, buffer_.data() + endOfText_, lineEnd_);
-    line.append(first, stop);
-    next_ = static_cast<std::size_t>(stop - buffer_.data());
-    if (next_ == end_)
-      continue;
-    if (*stop == kEndOfText)
-      return;
-    ++next_;  // the line end
-    if (passLineFeeds_)
-      TakeLineFeeds();
-    else if (lineEnd_ == kCarriageReturn && Fill() && buffer_[next_] == kLineFeed)
-      ++next_;
-    return;
+  for (bool ended = false; !ended;) {
+    const std::string_view part = NextLinePart(ended);
+    line.append(part);
   }
 }
 
@@ -94,6 +81,7 @@ std::string_view LineReader::NextLinePart(bool& ended) {
   ended = true;
   if (!Fill())
     return {};
+  // The 0x1A of the buffer was found when it was filled: only the line end is sought per line.
   const char* const first = buffer_.data() + next_;
   const char* const stop = FindByte(first, buffer_.data() + endOfText_, lineEnd_);
   const std::string_view part(first, static_cast<std::size_t>(stop - first));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ansi_encoder.h"
+
 namespace selvane {
 
 // ---- EUC-JP

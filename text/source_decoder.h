@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "text/ansi_encoder.h"
 #include "text/charset.h"
 #include "text/text.h"
 
 namespace selvane {
+
+class AnsiEncoder;
 
 // Makes a source in another character set into the ANSI code page as its bytes come, piece by
 // piece: a character that one piece ends in the middle of is finished with the next, and what

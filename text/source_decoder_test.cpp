@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ansi_encoder.h"
 #include "text/test_support.h"
 
 namespace selvane {

@@ -98,12 +98,11 @@ EucJpComparison CompareEucJpDecoder(const ToUtf16& fromEucJp, const ToUtf16& fro
 
   AnsiEncoder encoder(std::move(cp932Forms));
   // The code page's own form of the character that the converter reads, or nothing.
-  const auto formOf =
-      [&encoder](const std::optional<std::u16string>& units) -> std::optional<Text> {
+  const auto formOf = [&encoder](const std::optional<Text>& utf16) -> std::optional<Text> {
     const std::size_t lostBefore = encoder.lost();
-    if (!units || units->empty())
+    if (!utf16 || utf16->empty())
       return std::nullopt;
-    const Text form = encoder.FromUtf16(*units);
+    const Text form = encoder.FromUtf16(*utf16, false);
     return encoder.lost() == lostBefore ? std::optional<Text>(form) : std::nullopt;
   };
   EucJpComparison comparison;

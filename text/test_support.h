@@ -62,7 +62,7 @@ std::string Escaped(const Text& bytes);
 // (rows and cells A1 to FE) and every half-width katakana: what each of them reads as a character
 // of code page 932 (forms that other systems write for the code page's own taken as the encoder
 // takes them), and where both read one, whether it is the same.
-using ToUtf16 = std::function<std::optional<std::u16string>(std::string_view)>;
+using ToUtf16 = std::function<std::optional<Text>(std::string_view)>;  // UTF-16 LE bytes
 struct EucJpComparison {
   std::size_t compared = 0;              // characters that both read
   std::size_t onlyTheTool = 0;           // characters that the system does not read

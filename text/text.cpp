@@ -23,10 +23,6 @@ bool InSet(std::string_view set, char byte) {
   return false;
 }
 
-bool IsSpaceOrControl(char c) {
-  return static_cast<unsigned char>(c) <= 0x20;
-}
-
 // Tells whether the byte at a position is the second byte of a double-byte character: it is when
 // the run of lead bytes that ends just before it has odd length. The scan of LastCharPos asks
 // from the end towards the start, so the run found last is kept: a long run of lead bytes is
@@ -141,16 +137,6 @@ Text CopyRange(std::string_view text, Pos index, Pos count) {
 
 Text TrimSpaces(std::string_view text) {
   return Text(TrimmedSpaces(text));
-}
-
-std::string_view TrimmedSpaces(std::string_view text) {
-  std::size_t first = 0;
-  std::size_t end = text.size();
-  while (first < end && IsSpaceOrControl(text[first]))
-    ++first;
-  while (end > first && IsSpaceOrControl(text[end - 1]))
-    --end;
-  return text.substr(first, end - first);
 }
 
 Text UpperAscii(std::string_view text) {

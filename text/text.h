@@ -65,10 +65,25 @@ void ReplaceByte(Text& text, Pos index, char byte);
 // The count bytes from index on (an index below 1 counts as 1 without reducing count).
 Text CopyRange(std::string_view text, Pos index, Pos count);
 
+// What TrimSpaces removes: a byte of value 0x20 or lower.
+inline bool IsSpaceOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
 // Removes leading and trailing bytes of value 0x20 or lower.
 Text TrimSpaces(std::string_view text);
-// The same as a view into the text.
-std::string_view TrimmedSpaces(std::string_view text);
+// The same as a view into the text. Inline, and the text itself at once where neither end is such
+// a byte, as most values that the readers trim have none.
+inline std::string_view TrimmedSpaces(std::string_view text) {
+  if (!text.empty() && !IsSpaceOrControl(text.front()) && !IsSpaceOrControl(text.back()))
+    return text;
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && IsSpaceOrControl(text[first]))
+    ++first;
+  while (end > first && IsSpaceOrControl(text[end - 1]))
+    --end;
+  return text.substr(first, end - first);
+}
 
 #if defined(__SSE2__)
 // Of the sixteen bytes at `bytes`, a bit for each that is `c`, the first byte's lowest: how the
@@ -79,27 +94,26 @@ inline unsigned SixteenBytesEqual(const char* bytes, char c) {
 }
 #endif
 
-// The first byte from `from` on that is `a` or `b`, or the bytes' size: sixteen bytes at a time,
-// as most of the bytes looked through are neither. The last sixteen bytes are looked at as one
-// block too, the ones before `from` left out.
-inline std::size_t FirstOfTwo(std::string_view bytes, char a, char b, std::size_t from) {
+// The first byte from `from` on that is one of `chars`, or the bytes' size: sixteen bytes at a
+// time, as most of the bytes looked through are none of them. The last sixteen bytes are looked
+// at as one block too, the ones before `from` left out.
+template <typename... Chars>
+std::size_t FirstOf(std::string_view bytes, std::size_t from, Chars... chars) {
+  const char* const p = bytes.data();
   std::size_t at = from;
 #if defined(__SSE2__)
-  const auto matches = [&bytes, a, b](std::size_t first) {
-    return SixteenBytesEqual(bytes.data() + first, a) | SixteenBytesEqual(bytes.data() + first, b);
-  };
   for (; at + 16 <= bytes.size(); at += 16) {
-    if (const unsigned found = matches(at); found != 0)
+    if (const unsigned found = (SixteenBytesEqual(p + at, chars) | ...); found != 0)
       return at + static_cast<std::size_t>(std::countr_zero(found));
   }
   if (at < bytes.size() && bytes.size() >= 16) {
     const std::size_t last = bytes.size() - 16;
-    const unsigned found = matches(last) >> (at - last);
+    const unsigned found = (SixteenBytesEqual(p + last, chars) | ...) >> (at - last);
     return found != 0 ? at + static_cast<std::size_t>(std::countr_zero(found)) : bytes.size();
   }
 #endif
   for (; at < bytes.size(); ++at) {
-    if (bytes[at] == a || bytes[at] == b)
+    if (((p[at] == chars) || ...))
       return at;
   }
   return bytes.size();
@@ -108,7 +122,7 @@ inline std::size_t FirstOfTwo(std::string_view bytes, char a, char b, std::size_
 // The first CR or LF of the bytes from `from` on, or their size: lines are short, and most of a
 // text is no line end.
 inline std::size_t FirstLineBreak(std::string_view bytes, std::size_t from) {
-  return FirstOfTwo(bytes, '\r', '\n', from);
+  return FirstOf(bytes, from, '\r', '\n');
 }
 
 // The end of the run of bytes below 0x80 that starts at `from`, eight bytes at a time. Inline: the
@@ -125,6 +139,11 @@ inline std::size_t AsciiRunEnd(std::string_view bytes, std::size_t from) {
   while (at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80)
     ++at;
   return at;
+}
+
+// Whether the text holds a byte at or above 0x80.
+inline bool HoldsHighByte(std::string_view text) {
+  return AsciiRunEnd(text, 0) != text.size();
 }
 
 Text UpperAscii(std::string_view text);

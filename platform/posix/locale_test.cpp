@@ -130,17 +130,7 @@ std::vector<std::uint16_t> Cp932Forms() {
 }
 
 testing::ToUtf16 FromCharset(const char* charset) {
-  return [charset](std::string_view bytes) -> std::optional<std::u16string> {
-    const std::optional<Bytes> utf16 = ConvertCharset(bytes, charset, "UTF-16LE");
-    if (!utf16)
-      return std::nullopt;
-    std::u16string units;
-    for (std::size_t i = 0; i + 1 < utf16->size(); i += 2) {
-      units += static_cast<char16_t>(static_cast<unsigned char>((*utf16)[i + 1]) << 8 |
-                                     static_cast<unsigned char>((*utf16)[i]));
-    }
-    return units;
-  };
+  return [charset](std::string_view bytes) { return ConvertCharset(bytes, charset, "UTF-16LE"); };
 }
 
 // The tool reads EUC-JP as iconv does, on every character that both read: iconv's EUC-JP (JIS X

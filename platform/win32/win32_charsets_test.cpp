@@ -14,8 +14,8 @@
 namespace selvane::platform {
 namespace {
 
-// The bytes in that code page as UTF-16, where every byte is valid in it.
-std::optional<std::u16string> FromCodePage(UINT codePage, std::string_view bytes) {
+// The bytes in that code page as UTF-16 LE bytes, where every byte is valid in it.
+std::optional<std::string> FromCodePage(UINT codePage, std::string_view bytes) {
   const int size = static_cast<int>(bytes.size());
   const int length =
       MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
@@ -23,7 +23,12 @@ std::optional<std::u16string> FromCodePage(UINT codePage, std::string_view bytes
     return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), length);
-  return std::u16string(wide.begin(), wide.end());
+  std::string utf16;
+  for (const wchar_t unit : wide) {
+    utf16 += static_cast<char>(unit & 0xFF);
+    utf16 += static_cast<char>(unit >> 8);
+  }
+  return utf16;
 }
 
 // The tool reads EUC-JP as Windows does, on every character that both read: Windows' EUC-JP
