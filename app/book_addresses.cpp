@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <random>
 
 namespace selvane {
@@ -28,10 +27,6 @@ std::uint64_t UpperAscii8(std::uint64_t bytes) {
   const std::uint64_t pastZ = low7 + kOnes * (0x80 - 'z' - 1);
   const std::uint64_t lower = fromA & ~pastZ & ~bytes & (kOnes * 0x80);
   return bytes - (lower >> 2);  // 0x80 >> 2: the 0x20 between the cases, in each lower byte
-}
-
-std::uint64_t Unfolded(std::uint64_t bytes) {
-  return bytes;
 }
 
 std::uint64_t Load8(const unsigned char* bytes) {
@@ -214,19 +209,16 @@ AddressKeys::AddressKeys(std::uint64_t payloadBits) : payloadBits_(payloadBits) 
 
 std::uint64_t AddressKeys::KeyOf(std::string_view address) const {
   // An address of ASCII alone has its letters folded eight bytes at a time, as its key is made;
-  // any other is folded byte by byte first, as the second byte of a double-byte character is no
-  // letter.
+  // any other is folded as AsciiCaseFold folds it, as the second byte of a double-byte
+  // character is no letter.
   std::uint64_t bytesSeen = 0;
-  const std::uint64_t key = KeyOfBytes<UpperAscii8>(address, &bytesSeen);
+  const std::uint64_t key = KeyOfAscii(address, &bytesSeen);
   if ((bytesSeen & (kOnes * 0x80)) == 0) [[likely]]
     return key;
-  folded_.clear();
-  std::transform(address.begin(), address.end(), std::back_inserter(folded_), AsciiCaseFold());
-  return KeyOfBytes<Unfolded>(folded_, &bytesSeen);
+  return KeyOfFolded(address);
 }
 
-template <std::uint64_t (*Fold)(std::uint64_t)>
-std::uint64_t AddressKeys::KeyOfBytes(std::string_view address, std::uint64_t* bytesSeen) const {
+std::uint64_t AddressKeys::KeyOfAscii(std::string_view address, std::uint64_t* bytesSeen) const {
   const auto* const bytes = reinterpret_cast<const unsigned char*>(address.data());
   const std::size_t size = address.size();
   // Two words that hold every byte of the address, loaded so that they overlap where it is
@@ -239,7 +231,7 @@ std::uint64_t AddressKeys::KeyOfBytes(std::string_view address, std::uint64_t* b
       const std::uint64_t a = Load8(bytes + at);
       const std::uint64_t b = Load8(bytes + at + 8);
       *bytesSeen |= a | b;
-      hash = Mix(Fold(a) ^ seeds_[1], Fold(b) ^ hash);
+      hash = Mix(UpperAscii8(a) ^ seeds_[1], UpperAscii8(b) ^ hash);
     }
     first = Load8(bytes + size - 16);
     second = Load8(bytes + size - 8);
@@ -253,7 +245,45 @@ std::uint64_t AddressKeys::KeyOfBytes(std::string_view address, std::uint64_t* b
     first = std::uint64_t{bytes[0]} << 16 | std::uint64_t{bytes[size / 2]} << 8 | bytes[size - 1];
   }
   *bytesSeen |= first | second;
-  hash = Mix(Fold(first) ^ seeds_[1], Fold(second) ^ hash);
+  return Finished(Mix(UpperAscii8(first) ^ seeds_[1], UpperAscii8(second) ^ hash), size);
+}
+
+std::uint64_t AddressKeys::KeyOfFolded(std::string_view address) const {
+  // Such an address is never the same as one of ASCII alone (folding changes no byte of 0x80
+  // or more), so its key is made its own way: in one pass, sixteen folded bytes at a time, the
+  // last ones padded with zeros, each word of ASCII after a whole character folded at once.
+  const LeadByteSet& leadBytes = LeadBytes();
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(address.data());
+  const std::size_t size = address.size();
+  bool secondByte = false;  // whether the next byte is the second of a double-byte character
+  const auto folded = [&](std::size_t at) {
+    const std::size_t count = std::min<std::size_t>(8, size - std::min(at, size));
+    if (count == 8 && !secondByte) {
+      const std::uint64_t word = Load8(bytes + at);
+      if ((word & (kOnes * 0x80)) == 0)
+        return UpperAscii8(word);
+    }
+    unsigned char word[8] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned char c = bytes[at + i];
+      const bool second = secondByte;
+      secondByte = !second && leadBytes.Contains(c);
+      word[i] = second ? c : static_cast<unsigned char>(ToUpperAscii(static_cast<char>(c)));
+    }
+    return Load8(word);
+  };
+  std::uint64_t hash = seeds_[0] ^ size;
+  std::size_t at = 0;
+  do {
+    const std::uint64_t a = folded(at);
+    const std::uint64_t b = folded(at + 8);
+    hash = Mix(a ^ seeds_[1], b ^ hash);
+    at += 16;
+  } while (at < size);
+  return Finished(hash, size);
+}
+
+std::uint64_t AddressKeys::Finished(std::uint64_t hash, std::size_t size) const {
   hash = Mix(hash ^ seeds_[2], seeds_[1] ^ size) & ~payloadBits_;
   return hash != 0 ? hash : payloadBits_ + 1;
 }

@@ -77,10 +77,13 @@ class AddressKeys {
   std::size_t Home(std::uint64_t key) const {
     return static_cast<std::size_t>(key >> shift_);
   }
-  // The key of the address's bytes, each word of them folded by `Fold`; every word read is
-  // or-ed into `bytesSeen` as it was, so that a byte of the other half of the code page shows.
-  template <std::uint64_t (*Fold)(std::uint64_t)>
-  std::uint64_t KeyOfBytes(std::string_view address, std::uint64_t* bytesSeen) const;
+  // The key of an address of ASCII alone; every word read is or-ed into `bytesSeen` as it was,
+  // so that a byte of 0x80 or more shows.
+  std::uint64_t KeyOfAscii(std::string_view address, std::uint64_t* bytesSeen) const;
+  // The key of any other address.
+  std::uint64_t KeyOfFolded(std::string_view address) const;
+  // The key made of the hash of an address's bytes and its size.
+  std::uint64_t Finished(std::uint64_t hash, std::size_t size) const;
   void Grow();
 
   const std::uint64_t payloadBits_;
@@ -88,7 +91,6 @@ class AddressKeys {
   std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;
   unsigned shift_ = 64;
-  mutable Text folded_;  // an address that is not all ASCII, its letters folded
 };
 
 // The addresses that --skip-existing leaves out: the previous book's and those of the entries

@@ -193,6 +193,24 @@ TEST(KnownAddressesTest, OnlyAsciiLettersAreComparedInEitherCase) {
       {"abcdefghijklmnop\x83\x61@x", "ABCDEFGHIJKLMNOP\x83\x61@X", true},
       {"abcdefghijklmnop\x83\x61@x", "ABCDEFGHIJKLMNOP\x83\x41@X", false},
       {"\x83\x83\x61", "\x83\x83\x41", true},  // 83 83 is ャ: the a after it is a letter
+      // A character across two words of eight bytes, and the padded last ones of a long address.
+      {"abcdefg\x83\x61"
+       "bcdefgh@x",
+       "ABCDEFG\x83\x61"
+       "BCDEFGH@X",
+       true},
+      {"abcdefg\x83\x61"
+       "bcdefgh@x",
+       "ABCDEFG\x83\x41"
+       "BCDEFGH@X",
+       false},
+      {"\x8E\x52xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa", "\x8E\x52XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXA", true},
+      {"\x8E\x52xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxa", "\x8E\x52xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxb", false},
+      {"\x83\x41"
+       "abc",
+       "\x83\x41"
+       "abc\0"s,
+       false},
       {"abc", "abcd", false},
       {"abcdefgh", "abcdefgh\0"s, false},
       {"abcdefghijklmnopq", "abcdefghijklmnopr", false},
