@@ -175,11 +175,7 @@ TEST(ImportLdifTest, WhatARecordHoldsIsBounded) {
 // Only the first non-empty cn, givenName and sn of a record count: a later one is passed over
 // however long it is, and one before the first non-empty one is held as any value.
 TEST(ImportLdifTest, ANameAfterTheFirstOfItsAttributeIsNeverHeld) {
-  // Unfolded, longer than the bound.
-  Text folded;
-  for (std::size_t joined = 0; joined <= kLargestHeld; joined += 76)
-    folded += Text(76, 'c') + "\r\n ";
-  folded += "c";
+  const Text folded = testing::FoldedPastTheBound('c');
   const Text huge(kLargestHeld + 1, 'c');
   testing::ExpectEntries(
       ImportLdif,

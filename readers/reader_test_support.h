@@ -8,9 +8,18 @@
 #include "platform/scripted/scripted_platform.h"
 #include "readers/readers.h"
 #include "text/errors.h"
+#include "text/held_text.h"
 #include "text/test_support.h"
 
 namespace selvane::testing {
+
+// A value of `c` folded into lines of 76 bytes, longer in all than a reader holds of a record.
+inline Text FoldedPastTheBound(char c) {
+  Text folded;
+  for (std::size_t joined = 0; joined <= kLargestHeld; joined += 76)
+    folded += Text(76, c) + "\r\n ";
+  return folded + c;
+}
 
 // The lines, each followed by CR LF.
 inline Text CrLfLines(const std::vector<Text>& lines) {

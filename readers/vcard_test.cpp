@@ -345,11 +345,7 @@ TEST(ImportVCardTest, ALineThatTheReaderDoesNotTakeIsNeverHeld) {
 // Only the card's first N line counts, even an empty one: a later one is passed over however long
 // it is.
 TEST(ImportVCardTest, AnNLineAfterTheFirstIsNeverHeld) {
-  // Unfolded, longer than the bound.
-  Text folded = "N;LANGUAGE=ja:";
-  for (std::size_t joined = 0; joined <= kLargestHeld; joined += 76)
-    folded += Text(76, 'n') + "\r\n ";
-  folded += "n";
+  const Text folded = "N;LANGUAGE=ja:" + testing::FoldedPastTheBound('n');
   const Text huge(kLargestHeld + 1, 'n');
   testing::ExpectEntries(
       ImportVCard,
